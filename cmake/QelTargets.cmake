@@ -1,0 +1,48 @@
+# Shared compile settings for every target of the project.
+add_library(qel_options INTERFACE)
+target_compile_features(qel_options INTERFACE cxx_std_20)
+target_compile_options(qel_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Woverloaded-virtual -Wimplicit-fallthrough)
+if(QEL_WARNINGS_AS_ERRORS)
+  target_compile_options(qel_options INTERFACE -Werror)
+endif()
+if(QEL_SANITIZE)
+  target_compile_options(qel_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# qel_add_library(name DEPENDS ...): declares a layer library; its folders add their sources.
+function(qel_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  add_library(${name} STATIC)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC qel_options ${ARG_DEPENDS})
+endfunction()
+
+# qel_add_sources(target): adds every source of the calling folder to a layer library.
+function(qel_add_sources target)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  target_sources(${target} PRIVATE ${sources})
+endfunction()
+
+# qel_add_test(name DEPENDS ...): one GoogleTest executable from every test source of its folder,
+# registered with CTest under a fixed environment.
+function(qel_add_test name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE qel_options qel_testsupport ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+  set(appdir ${CMAKE_CURRENT_BINARY_DIR}/${name}-appdir)
+  file(MAKE_DIRECTORY ${appdir})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${ARG_LABELS}"
+      ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=UTC;QT_QPA_PLATFORM=offscreen;QEL_APP_DIR=${appdir};QEL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()

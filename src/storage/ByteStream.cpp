@@ -1,0 +1,104 @@
+#include "storage/ByteStream.h"
+
+#include "base/Errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qel {
+
+TMemoryStream::TMemoryStream(const void* data, std::size_t size)
+    : m_data(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size) {}
+
+std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
+    const std::size_t available = m_position < m_data.size() ? m_data.size() - m_position : 0;
+    const std::size_t n = count < available ? count : available;
+    if (n > 0)
+        std::memcpy(buffer, m_data.data() + m_position, n);
+    m_position += n;
+    return n;
+}
+
+std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
+    if (count == 0)
+        return 0;
+    if (m_position + count > m_data.size())
+        m_data.resize(m_position + count);
+    std::memcpy(m_data.data() + m_position, buffer, count);
+    m_position += count;
+    return count;
+}
+
+void TMemoryStream::Seek(std::uint64_t position) {
+    m_position = static_cast<std::size_t>(position);
+}
+
+namespace {
+
+std::string systemError(const std::string& path) {
+    return path + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+TFileStream::TFileStream(const std::string& path, Mode mode) : m_path(path), m_mode(mode) {
+    m_file = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "wb");
+    if (!m_file) {
+        if (mode == Mode::Read)
+            throw EReadError(systemError(path));
+        throw EWriteError(systemError(path));
+    }
+    struct stat info {};
+    if (mode == Mode::Read && fstat(fileno(m_file), &info) == 0)
+        m_size = static_cast<std::uint64_t>(info.st_size);
+}
+
+TFileStream::~TFileStream() {
+    if (m_file)
+        std::fclose(m_file);
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    return std::fread(buffer, 1, count, m_file);
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+    const std::size_t n = std::fwrite(buffer, 1, count, m_file);
+    const auto end = Position();
+    if (end > m_size)
+        m_size = end;
+    return n;
+}
+
+std::uint64_t TFileStream::Position() const {
+    const long pos = std::ftell(m_file);
+    return pos < 0 ? 0 : static_cast<std::uint64_t>(pos);
+}
+
+std::uint64_t TFileStream::Size() const {
+    return m_size;
+}
+
+void TFileStream::Seek(std::uint64_t position) {
+    std::fseek(m_file, static_cast<long>(position), SEEK_SET);
+}
+
+void TFileStream::Flush() {
+    if (std::fflush(m_file) != 0 || fsync(fileno(m_file)) != 0)
+        throw EWriteError(systemError(m_path));
+}
+
+void TFileStream::Close() {
+    if (!m_file)
+        return;
+    if (m_mode == Mode::Create)
+        Flush();
+    std::FILE* file = m_file;
+    m_file = nullptr;
+    if (std::fclose(file) != 0)
+        throw EWriteError(systemError(m_path));
+}
+
+} // namespace qel

@@ -1,0 +1,80 @@
+#pragma once
+
+// Seekable byte streams under the archive: a memory block and a file.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+class IByteStream {
+public:
+    virtual ~IByteStream() = default;
+    // Reads up to count bytes; returns how many were read (fewer only at the end of the stream).
+    virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+    // Writes count bytes; returns how many were accepted (fewer means failure).
+    virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+    virtual std::uint64_t Position() const = 0;
+    virtual std::uint64_t Size() const = 0;
+    virtual void Seek(std::uint64_t position) = 0;
+
+    std::uint64_t Remaining() const {
+        const auto size = Size();
+        const auto pos = Position();
+        return pos < size ? size - pos : 0;
+    }
+};
+
+// A growable block of memory.
+class TMemoryStream final : public IByteStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::vector<std::uint8_t> data) : m_data(std::move(data)) {}
+    TMemoryStream(const void* data, std::size_t size);
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::uint64_t Position() const override { return m_position; }
+    std::uint64_t Size() const override { return m_data.size(); }
+    void Seek(std::uint64_t position) override;
+
+    const std::vector<std::uint8_t>& data() const { return m_data; }
+    std::vector<std::uint8_t> takeData() { return std::move(m_data); }
+
+private:
+    std::vector<std::uint8_t> m_data;
+    std::size_t m_position = 0;
+};
+
+// A file opened for reading or for writing (created or truncated). Opening failures raise
+// EReadError or EWriteError with the system's error text.
+class TFileStream final : public IByteStream {
+public:
+    enum class Mode { Read, Create };
+    TFileStream(const std::string& path, Mode mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::uint64_t Position() const override;
+    std::uint64_t Size() const override;
+    void Seek(std::uint64_t position) override;
+
+    // Flushes buffered data to the operating system and the disk; raises EWriteError on failure.
+    void Flush();
+    // Flushes and closes; raises EWriteError when the data could not be written.
+    void Close();
+
+private:
+    std::FILE* m_file = nullptr;
+    std::string m_path;
+    Mode m_mode;
+    std::uint64_t m_size = 0;
+};
+
+} // namespace qel
