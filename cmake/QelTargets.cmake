@@ -44,5 +44,6 @@ function(qel_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${ARG_LABELS}"
+      TIMEOUT 300
       ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=UTC;QT_QPA_PLATFORM=offscreen;QEL_APP_DIR=${appdir};QEL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()

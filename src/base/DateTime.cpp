@@ -42,10 +42,10 @@ std::int64_t serialDay(TDateTime value) {
 TDateTime clampSerial(TDateTime value) {
     if (std::isnan(value))
         return 0.0;
-    if (value < kMinSerial)
-        return kMinSerial;
-    if (value > kMaxSerial)
-        return kMaxSerial;
+    if (value < -kSerialLimit)
+        return -kSerialLimit;
+    if (value > kSerialLimit)
+        return kSerialLimit;
     return value;
 }
 
@@ -128,7 +128,11 @@ int isoWeekOfYear(TDateTime value) {
 }
 
 int CompareMinutes(TDateTime a, TDateTime b) {
-    const double minutes = std::trunc(std::fabs(a - b) * kMinutesPerDay);
+    // The small allowance keeps a difference of exactly one minute, which floating-point arithmetic
+    // may leave a hair short (45000.375 - 1/1440 is 0.99999999998 minutes before 45000.375), from
+    // counting as the same minute.
+    constexpr double kRoundingAllowance = 1e-5; // minutes, well below a millisecond
+    const double minutes = std::trunc(std::fabs(a - b) * kMinutesPerDay + kRoundingAllowance);
     if (minutes == 0.0)
         return 0;
     return a > b ? 1 : -1;

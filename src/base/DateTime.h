@@ -17,6 +17,9 @@ constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 // Serials of 0001-01-01 and of the last minute of 9999-12-31: the calendar the program works in.
 constexpr TDateTime kMinSerial = -693593.0;
 constexpr TDateTime kMaxSerial = 2958465.0 + 1439.0 / 1440.0;
+// How far calendar arithmetic reaches (about 2.7 million years either way); values beyond it are
+// clamped before any conversion to integers.
+constexpr TDateTime kSerialLimit = 1.0e9;
 
 struct DateParts {
     int year = 1899;
@@ -33,8 +36,8 @@ struct TimeParts {
     friend bool operator==(const TimeParts&, const TimeParts&) = default;
 };
 
-// Any double (NaN, infinities, far-away values from a damaged file) clamped into the calendar range,
-// so that calendar arithmetic on it is always defined.
+// Any double (NaN, infinities, far-away values from a damaged file) clamped into the range calendar
+// arithmetic handles, so that it is always defined. NaN counts as 0.
 TDateTime clampSerial(TDateTime value);
 
 bool isLeapYear(std::int64_t year);

@@ -85,11 +85,14 @@ TEST(DateTime, HostileSerialsAreClampedNotUndefined) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_EQ(decodeDate(nan), (DateParts{1899, 12, 30}));
-    EXPECT_EQ(decodeDate(inf).year, 9999);
-    EXPECT_EQ(decodeDate(-inf).year, 1);
-    EXPECT_EQ(decodeDate(1e300).year, 9999);
+    EXPECT_EQ(decodeDate(inf), decodeDate(kSerialLimit));
+    EXPECT_EQ(decodeDate(-inf), decodeDate(-kSerialLimit));
+    EXPECT_EQ(decodeDate(1e300), decodeDate(kSerialLimit));
+    EXPECT_GT(decodeDate(kSerialLimit).year, 2'000'000);
     EXPECT_GE(isoWeekOfYear(-1e300), 1);
-    EXPECT_EQ(dateOf(1e18), dateOf(kMaxSerial));
+    EXPECT_EQ(dateOf(1e18), kSerialLimit);
+    // Calendar rules still hold far beyond the years the program shows.
+    EXPECT_EQ(daysInMonth(decodeDate(encodeDate(12000, 2, 29)).year, 2), 29);
 }
 
 } // namespace
