@@ -35,6 +35,27 @@ void TMemoryStream::Seek(std::uint64_t position) {
     m_position = static_cast<std::size_t>(position);
 }
 
+void TMemoryStream::BeginRewrite() {
+    m_previous = std::move(m_data);
+    m_data.clear();
+    m_position = 0;
+    m_rewriting = true;
+}
+
+void TMemoryStream::CommitRewrite() {
+    m_previous.clear();
+    m_rewriting = false;
+}
+
+void TMemoryStream::AbortRewrite() noexcept {
+    if (!m_rewriting)
+        return;
+    m_data = std::move(m_previous);
+    m_previous.clear();
+    m_position = 0;
+    m_rewriting = false;
+}
+
 namespace {
 
 std::string systemError(const std::string& path) {
@@ -66,6 +87,8 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
     const std::size_t n = std::fwrite(buffer, 1, count, m_file);
+    if (n != count)
+        throw EWriteError(systemError(m_path));
     const auto end = Position();
     if (end > m_size)
         m_size = end;

@@ -15,7 +15,8 @@ public:
     virtual ~IByteStream() = default;
     // Reads up to count bytes; returns how many were read (fewer only at the end of the stream).
     virtual std::size_t Read(void* buffer, std::size_t count) = 0;
-    // Writes count bytes; returns how many were accepted (fewer means failure).
+    // Writes count bytes; returns how many were accepted (fewer means failure). File streams raise
+    // EWriteError with the system's error text instead.
     virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
     virtual std::uint64_t Position() const = 0;
     virtual std::uint64_t Size() const = 0;
@@ -28,8 +29,18 @@ public:
     }
 };
 
+// A stream that can be rewritten whole as one transaction: after BeginRewrite every write goes to
+// the new content, which replaces the old only when CommitRewrite succeeds. AbortRewrite drops it
+// and leaves the old content as it was.
+class IRewritableStream : public IByteStream {
+public:
+    virtual void BeginRewrite() = 0;
+    virtual void CommitRewrite() = 0;
+    virtual void AbortRewrite() noexcept = 0;
+};
+
 // A growable block of memory.
-class TMemoryStream final : public IByteStream {
+class TMemoryStream final : public IRewritableStream {
 public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::vector<std::uint8_t> data) : m_data(std::move(data)) {}
@@ -41,12 +52,18 @@ public:
     std::uint64_t Size() const override { return m_data.size(); }
     void Seek(std::uint64_t position) override;
 
+    void BeginRewrite() override;
+    void CommitRewrite() override;
+    void AbortRewrite() noexcept override;
+
     const std::vector<std::uint8_t>& data() const { return m_data; }
     std::vector<std::uint8_t> takeData() { return std::move(m_data); }
 
 private:
     std::vector<std::uint8_t> m_data;
     std::size_t m_position = 0;
+    std::vector<std::uint8_t> m_previous; // the content before a rewrite, until it is committed
+    bool m_rewriting = false;
 };
 
 // A file opened for reading or for writing (created or truncated). Opening failures raise
