@@ -14,6 +14,7 @@ public:
         if (m_enabled)
             std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
     }
+    bool IsEnabled() const override { return m_enabled; }
 
 private:
     bool m_enabled;

@@ -12,6 +12,8 @@ class IDebugTrace {
 public:
     virtual ~IDebugTrace() = default;
     virtual void Write(std::string_view text) = 0;
+    // False when written lines go nowhere, so that callers can skip formatting them.
+    virtual bool IsEnabled() const { return true; }
 };
 
 IDebugTrace& debugTrace();

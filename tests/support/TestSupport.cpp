@@ -18,6 +18,26 @@ ScopedTrace::~ScopedTrace() {
     setDebugTrace(m_previous);
 }
 
+bool ScriptedPrompt::Ask(std::string_view question) {
+    questions.emplace_back(question);
+    if (whileAsking)
+        whileAsking();
+    if (m_answers.empty())
+        return false;
+    const bool answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+void ScriptedPrompt::Tell(EMessageKind kind, std::string_view text) {
+    messages.push_back({kind, std::string(text)});
+}
+
+void ScriptedPrompt::ProcessPendingEvents() {
+    if (whilePumping)
+        whilePumping();
+}
+
 TDateTime at(int year, int month, int day, int hour, int minute, int second) {
     return encodeDateTime(year, month, day, hour, minute, second);
 }

@@ -6,7 +6,10 @@
 #include "base/Clock.h"
 #include "base/DebugTrace.h"
 #include "base/FormatSettings.h"
+#include "model/TMPrompt.h"
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +34,8 @@ private:
 // Installs the given formatting settings (the defaults unless told otherwise).
 class ScopedFormatSettings {
 public:
-    explicit ScopedFormatSettings(const TFormatSettings& settings = {}) : m_previous(setFormatSettings(settings)) {}
+    explicit ScopedFormatSettings(const TFormatSettings& settings = {})
+        : m_previous(setFormatSettings(settings)) {}
     ~ScopedFormatSettings() { setFormatSettings(m_previous); }
     ScopedFormatSettings(const ScopedFormatSettings&) = delete;
     ScopedFormatSettings& operator=(const ScopedFormatSettings&) = delete;
@@ -58,6 +62,32 @@ public:
 private:
     std::shared_ptr<TraceRecorder> m_recorder;
     std::shared_ptr<IDebugTrace> m_previous;
+};
+
+// Answers the model's questions from a script, in order (No once the script is used up), and
+// records every question and message. whileAsking runs inside each question, as the nested message
+// loop of a real confirmation box would run other commands; whilePumping runs where the model lets
+// pending window messages through.
+class ScriptedPrompt final : public ITMPrompt {
+public:
+    explicit ScriptedPrompt(std::initializer_list<bool> answers = {}) : m_answers(answers) {}
+    void script(std::initializer_list<bool> answers) { m_answers.assign(answers); }
+
+    bool Ask(std::string_view question) override;
+    void Tell(EMessageKind kind, std::string_view text) override;
+    void ProcessPendingEvents() override;
+
+    struct Message {
+        EMessageKind kind;
+        std::string text;
+    };
+    std::vector<std::string> questions;
+    std::vector<Message> messages;
+    std::function<void()> whileAsking;
+    std::function<void()> whilePumping;
+
+private:
+    std::deque<bool> m_answers;
 };
 
 // A date-time from its parts, for readable test tables.
