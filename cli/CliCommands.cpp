@@ -1,9 +1,13 @@
 #include "CliCommands.h"
 
+#include "CliDatabase.h"
+#include "DemoDatabase.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
 #include "base/FormatSettings.h"
 #include "scheduling/TMRecurrenceRuleList.h"
+#include "storage/DatabaseFileStream.h"
+#include "storage/XmlExport.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,23 +16,35 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace qel::cli {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
-constexpr const char* kUsage = R"(usage: qeltasks-cli [--now "yyyy-mm-dd hh:nn"] COMMAND ARGS...
+constexpr const char* kUsage = R"(usage: qeltasks-cli [--now "yyyy-mm-dd hh:nn"] [--password P] COMMAND ARGS...
 
 commands:
-  rules FILE          the rule set of a rule file (Recurrence.dsk): each rule's description
-                      and its next occurrences
-  sample-rules OUT    writes a rule file with one rule of each kind
+  info FILE                 format version, application kind, password flag and counts
+  dump FILE                 the whole database as one JSON document
+  done FILE ID...           marks tasks done (recurring ones complete their occurrence) and saves
+  convert FILE [OUT]        writes the database in the current format (in place or to OUT)
+  export-xml FILE OUT       the XML data export
+  demo OUT [--tasks N] [--seed S]
+                            writes a sample database (the same seed gives the same file)
+  rules FILE                the rule set of a rule file (Recurrence.dsk): each rule's description
+                            and its next occurrences
+  sample-rules OUT          writes a rule file with one rule of each kind
+
+exit codes: 0 success, 1 failure, 2 usage, 3 the file cannot be read, 4 access denied
 )";
 
 struct Options {
     std::vector<std::string> positional;
+    std::map<std::string, std::string> values; // --name value options after the command
+    std::optional<std::string> password;
 };
 
 void printJson(const json& value) {
@@ -52,6 +68,124 @@ std::optional<TDateTime> parseInstant(const std::string& text) {
 
 std::string isoText(TDateTime value) {
     return formatDateTime("yyyy-mm-dd hh:nn", value);
+}
+
+int commandInfo(const Options& options) {
+    if (options.positional.size() != 1)
+        return usageError("info needs one FILE");
+    TOpenDatabase db;
+    openDatabase(db, options.positional[0], options.password);
+    TTMFacade& f = db.facade;
+    printJson({{"formatVersion", f.GetLoadedVersion()},
+               {"applicationKind", f.GetLoadedApplicationKind()},
+               {"password", f.GetPasswordFlag() != 0},
+               {"categories", f.GetCategoryManager()->GetCount() - 1},
+               {"tasks", f.GetTaskManager()->GetCount()},
+               {"resources", f.GetResourceManager()->GetCount()},
+               {"assignments", f.GetAssignmentManager()->GetCount()},
+               {"layouts", f.GetColumnLayouts().GetCount()}});
+    return kExitSuccess;
+}
+
+int commandDump(const Options& options) {
+    if (options.positional.size() != 1)
+        return usageError("dump needs one FILE");
+    TOpenDatabase db;
+    openDatabase(db, options.positional[0], options.password);
+    printJson(dumpDatabase(db.facade));
+    return kExitSuccess;
+}
+
+int commandDone(const Options& options) {
+    if (options.positional.size() < 2)
+        return usageError("done needs FILE and at least one task ID");
+    TOpenDatabase db;
+    openDatabase(db, options.positional[0], options.password);
+    ITMTaskManager& tasks = *db.facade.GetTaskManager();
+    std::vector<ITMTask*> found;
+    for (std::size_t i = 1; i < options.positional.size(); ++i) {
+        ITMTask* task = tasks.FindTask(options.positional[i]);
+        if (!task)
+            throw TCliError(kExitFailure, "no task has the identifier " + options.positional[i]);
+        found.push_back(task);
+    }
+    json changed = json::array();
+    {
+        db.facade.BeginUpdate();
+        for (ITMTask* task : found) {
+            task->SetDone(true);
+            tasks.NotifyTaskChanged(*task);
+            changed.push_back(task->GetId());
+        }
+        db.facade.EndUpdate();
+    }
+    db.facade.Save();
+    printJson({{"done", changed}, {"tasks", tasks.GetCount()}});
+    return kExitSuccess;
+}
+
+int commandConvert(const Options& options) {
+    if (options.positional.empty() || options.positional.size() > 2)
+        return usageError("convert needs FILE and optionally OUT");
+    TOpenDatabase db;
+    openDatabase(db, options.positional[0], options.password);
+    const std::int32_t from = db.facade.GetLoadedVersion();
+    const std::string target = options.positional.size() == 2 ? options.positional[1] : options.positional[0];
+    if (options.positional.size() == 2)
+        saveDatabaseAs(db.facade, target);
+    else
+        db.facade.Save();
+    printJson({{"from", from}, {"to", TTMFacade::kFormatVersion}, {"written", target}});
+    return kExitSuccess;
+}
+
+int commandExportXml(const Options& options) {
+    if (options.positional.size() != 2)
+        return usageError("export-xml needs FILE and OUT");
+    TOpenDatabase db;
+    openDatabase(db, options.positional[0], options.password);
+    pugi::xml_document document;
+    db.facade.ExportToXml(document);
+    SaveXmlDocument(document, options.positional[1]);
+    printJson({{"written", options.positional[1]}, {"tasks", db.facade.GetTaskManager()->GetCount()}});
+    return kExitSuccess;
+}
+
+std::optional<long long> numberOption(const Options& options, const std::string& name, long long fallback) {
+    const auto found = options.values.find(name);
+    if (found == options.values.end())
+        return fallback;
+    try {
+        std::size_t used = 0;
+        const long long value = std::stoll(found->second, &used);
+        if (used != found->second.size())
+            return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+int commandDemo(const Options& options) {
+    if (options.positional.size() != 1)
+        return usageError("demo needs one OUT file");
+    const auto count = numberOption(options, "--tasks", 300);
+    const auto seed = numberOption(options, "--seed", 1);
+    if (!count || *count < 0 || *count > 10'000'000)
+        return usageError("--tasks takes a number from 0 to 10000000");
+    if (!seed)
+        return usageError("--seed takes a number");
+    // Without a fixed clock the sample is anchored on a fixed day, so the same seed gives the same
+    // file.
+    const TDateTime anchor = options.values.count("--now-given") ? now() : encodeDateTime(2026, 1, 5, 9, 0);
+    TCliPrompt prompt;
+    TTMFacade facade;
+    facade.SetPrompt(&prompt);
+    facade.SetStream(TDatabaseFileStream::CreateNew(options.positional[0]));
+    cli::buildDemoDatabase(facade, static_cast<int>(*count), static_cast<std::uint64_t>(*seed), anchor);
+    facade.Save();
+    printJson({{"written", options.positional[0]}, {"tasks", facade.GetTaskManager()->GetCount()}});
+    return kExitSuccess;
 }
 
 int commandRules(const Options& options) {
@@ -103,9 +237,16 @@ int commandSampleRules(const Options& options) {
 
 int run(const std::vector<std::string>& args) {
     const std::map<std::string, std::function<int(const Options&)>> commands = {
+        {"info", commandInfo},
+        {"dump", commandDump},
+        {"done", commandDone},
+        {"convert", commandConvert},
+        {"export-xml", commandExportXml},
+        {"demo", commandDemo},
         {"rules", commandRules},
         {"sample-rules", commandSampleRules},
     };
+    const std::set<std::string> valueOptions = {"--tasks", "--seed"};
     std::optional<std::string> command;
     Options options;
     std::shared_ptr<const IClock> fixedClock;
@@ -122,8 +263,23 @@ int run(const std::vector<std::string>& args) {
             if (!instant)
                 return usageError("--now takes \"yyyy-mm-dd hh:nn\"");
             fixedClock = std::make_shared<FixedClock>(*instant);
+            options.values["--now-given"] = args[i];
             continue;
         }
+        if (a == "--password") {
+            if (i + 1 >= args.size())
+                return usageError("--password needs a value");
+            options.password = args[++i];
+            continue;
+        }
+        if (valueOptions.count(a)) {
+            if (i + 1 >= args.size())
+                return usageError(a + " needs a value");
+            options.values[a] = args[++i];
+            continue;
+        }
+        if (a.size() > 2 && a.rfind("--", 0) == 0)
+            return usageError("unknown option " + a);
         if (!command)
             command = a;
         else
@@ -138,6 +294,9 @@ int run(const std::vector<std::string>& args) {
         setClock(fixedClock);
     try {
         return found->second(options);
+    } catch (const TCliError& e) {
+        std::cerr << e.what() << '\n';
+        return e.code();
     } catch (const EReadError& e) {
         std::cerr << "Error while reading file.\n" << e.what() << '\n';
         return kExitUnreadable;

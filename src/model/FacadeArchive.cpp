@@ -95,6 +95,7 @@ bool TTMFacade::Load(bool saveIfOldFormat) {
                 const std::int32_t version = arch.ReadInt32();
                 arch.SetVersion(version);
                 m_loadedVersion = version;
+                m_loadedApplicationKind = 0;
                 bool granted = false;
                 if (version < kFirstCurrentLayoutVersion) {
                     granted = readOlderLayout(arch);
@@ -146,6 +147,7 @@ bool TTMFacade::readCurrentLayout(TTMArch& arch, bool) {
     const std::int32_t version = arch.GetVersion();
     const std::uint8_t kind = arch.ReadByte();
     arch.SetApplicationKind(kind);
+    m_loadedApplicationKind = kind;
     if (kind > kApplicationKind) {
         GetPrompt().Tell(EMessageKind::Error, "The file ownership is another application.");
         throw EReadError("The file ownership is another application.");

@@ -73,6 +73,8 @@ public:
     void SetClipboard(ITMClipboard* clipboard) { m_clipboard = clipboard; }
     // The format version of the file last loaded (0 for an empty one).
     std::int32_t GetLoadedVersion() const { return m_loadedVersion; }
+    // The application kind byte of the file last loaded (0 for an empty or older file).
+    std::uint8_t GetLoadedApplicationKind() const { return m_loadedApplicationKind; }
 
     // Installs where questions and messages go (not owned); nullptr restores the silent prompt, which
     // answers every question with No.
@@ -109,6 +111,7 @@ private:
     bool m_accessDenied = false;
     bool m_busy = false;
     std::int32_t m_loadedVersion = 0;
+    std::uint8_t m_loadedApplicationKind = 0;
     int m_updateDepth = 0;
 };
 

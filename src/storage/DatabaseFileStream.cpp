@@ -7,8 +7,12 @@ namespace qel {
 TDatabaseFileStream::TDatabaseFileStream(std::string path)
     : m_path(std::move(path)), m_reader(std::make_unique<TFileStream>(m_path, TFileStream::Mode::Read)) {}
 
+std::unique_ptr<TDatabaseFileStream> TDatabaseFileStream::CreateNew(std::string path) {
+    return std::unique_ptr<TDatabaseFileStream>(new TDatabaseFileStream(std::move(path), NewFile{}));
+}
+
 std::size_t TDatabaseFileStream::Read(void* buffer, std::size_t count) {
-    return m_writer ? 0 : m_reader->Read(buffer, count);
+    return m_writer || !m_reader ? 0 : m_reader->Read(buffer, count);
 }
 
 std::size_t TDatabaseFileStream::Write(const void* buffer, std::size_t count) {
@@ -19,15 +23,19 @@ std::size_t TDatabaseFileStream::Write(const void* buffer, std::size_t count) {
 }
 
 std::uint64_t TDatabaseFileStream::Position() const {
-    return m_writer ? m_writer->Written() : m_reader->Position();
+    if (m_writer)
+        return m_writer->Written();
+    return m_reader ? m_reader->Position() : 0;
 }
 
 std::uint64_t TDatabaseFileStream::Size() const {
-    return m_writer ? m_writer->Written() : m_reader->Size();
+    if (m_writer)
+        return m_writer->Written();
+    return m_reader ? m_reader->Size() : 0;
 }
 
 void TDatabaseFileStream::Seek(std::uint64_t position) {
-    if (!m_writer)
+    if (!m_writer && m_reader)
         m_reader->Seek(position);
 }
 

@@ -16,6 +16,8 @@ class TDatabaseFileStream final : public IRewritableStream {
 public:
     // Opens an existing file for reading; EReadError with the system's error text when it cannot.
     explicit TDatabaseFileStream(std::string path);
+    // A database file that does not exist yet: empty until the first save creates it.
+    static std::unique_ptr<TDatabaseFileStream> CreateNew(std::string path);
     ~TDatabaseFileStream() override = default;
     TDatabaseFileStream(const TDatabaseFileStream&) = delete;
     TDatabaseFileStream& operator=(const TDatabaseFileStream&) = delete;
@@ -34,8 +36,11 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
+    struct NewFile {};
+    TDatabaseFileStream(std::string path, NewFile) : m_path(std::move(path)) {}
+
     std::string m_path;
-    std::unique_ptr<TFileStream> m_reader;
+    std::unique_ptr<TFileStream> m_reader; // none until a new file was first saved
     std::unique_ptr<TAtomicFileWriter> m_writer;
 };
 

@@ -104,6 +104,17 @@ TEST_F(DatabaseFileStreamTest, FileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
     EXPECT_EQ(filesInFolder(), 1u);
 }
 
+TEST_F(DatabaseFileStreamTest, NewFileAppearsWithItsFirstSave) {
+    const std::string fresh = (folder / "fresh.qeldb").string();
+    auto stream = TDatabaseFileStream::CreateNew(fresh);
+    EXPECT_EQ(stream->Size(), 0u);
+    EXPECT_FALSE(fs::exists(fresh));
+    stream->BeginRewrite();
+    TArch(*stream).WriteInt32(22);
+    stream->CommitRewrite();
+    EXPECT_EQ(fs::file_size(fresh), 4u);
+}
+
 TEST_F(DatabaseFileStreamTest, MissingFileIsAReadError) {
     EXPECT_THROW(TDatabaseFileStream((folder / "none.qeldb").string()), EReadError);
 }

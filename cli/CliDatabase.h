@@ -1,0 +1,46 @@
+#pragma once
+
+// Opening and saving databases for the command-line companion, and the JSON forms of the model.
+
+#include "model/TMFacade.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace qel::cli {
+
+// Answers no question and writes messages to standard error.
+class TCliPrompt final : public ITMPrompt {
+public:
+    bool Ask(std::string_view) override { return false; }
+    void Tell(EMessageKind kind, std::string_view text) override;
+};
+
+// A facade with a database file loaded. Raises TCliError with the exit code on failure.
+struct TOpenDatabase {
+    TCliPrompt prompt;
+    TTMFacade facade;
+};
+
+class TCliError : public std::runtime_error {
+public:
+    TCliError(int exitCode, const std::string& message) : std::runtime_error(message), m_code(exitCode) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// Opens FILE; a password check answers with the given password (a missing or wrong one is refused).
+void openDatabase(TOpenDatabase& db, const std::string& path, const std::optional<std::string>& password);
+// Writes the open database to another file, atomically.
+void saveDatabaseAs(TTMFacade& facade, const std::string& path);
+
+nlohmann::ordered_json taskJson(const ITMTask& task);
+nlohmann::ordered_json rulesJson(const ITMRecurrenceRuleList& rules);
+nlohmann::ordered_json categoryJson(const ITMCategory& category);
+nlohmann::ordered_json dumpDatabase(TTMFacade& facade);
+
+} // namespace qel::cli
