@@ -16,16 +16,18 @@ constexpr const char* kMonthNames[12] = {"January", "February", "March",     "Ap
                                          "July",    "August",   "September", "October", "November", "December"};
 constexpr const char* kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-std::string twoDigits(int v) {
-    std::string s = std::to_string(v);
-    return s.size() < 2 ? "0" + s : s;
+// The number with leading zeros up to the width.
+std::string padded(int v, std::size_t width) {
+    const std::string digits = std::to_string(v);
+    if (digits.size() >= width)
+        return digits;
+    std::string text(width - digits.size(), '0');
+    text.append(digits);
+    return text;
 }
 
-std::string padded(int v, std::size_t width) {
-    std::string s = std::to_string(v);
-    while (s.size() < width)
-        s.insert(s.begin(), '0');
-    return s;
+std::string twoDigits(int v) {
+    return padded(v, 2);
 }
 
 bool startsWithNoCase(std::string_view text, std::size_t pos, std::string_view prefix) {

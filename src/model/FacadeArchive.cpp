@@ -23,16 +23,6 @@ constexpr int kPasteAssertionLine = 612;
 constexpr std::uint64_t kMinOldCategoryRecordSize = 12;
 constexpr std::uint64_t kMinOldTaskRecordSize = 48;
 
-// The legacy filter record of versions 7 to 18 is read and dropped.
-void skipLegacyFilterRecord(TTMArch& arch) {
-    arch.ReadByte();
-    arch.ReadDouble();
-    arch.ReadByte();
-    const std::int32_t count = readRecordCount(arch, 4, "legacy filter entries");
-    for (std::int32_t i = 0; i < count; ++i)
-        arch.ReadString();
-}
-
 } // namespace
 
 void TTMFacade::SetStream(std::unique_ptr<IByteStream> stream) {
@@ -59,6 +49,7 @@ void TTMFacade::Reset() {
     m_taskManager->Clear();
     m_categoryManager->Clear();
     m_columnLayouts->Clear();
+    m_filterManager->ClearAll();
     m_passwordFlag = 0;
     m_password.clear();
 }
@@ -157,7 +148,9 @@ bool TTMFacade::readCurrentLayout(TTMArch& arch, bool) {
     m_categoryManager->ReadFrom(arch);
     m_taskManager->ReadFrom(arch);
     if (version <= 18)
-        skipLegacyFilterRecord(arch);
+        m_legacyFilter.ReadFrom(arch);
+    else
+        m_filterManager->ReadFrom(arch);
     if (version >= 8) {
         m_resourceManager->ReadFrom(arch);
         m_assignmentManager->ReadFrom(arch);
@@ -254,6 +247,7 @@ void TTMFacade::Save() {
         arch.WriteString(m_password);
         m_categoryManager->WriteTo(arch);
         m_taskManager->WriteTo(arch);
+        m_filterManager->WriteTo(arch);
         m_resourceManager->WriteTo(arch);
         m_assignmentManager->WriteTo(arch);
         m_columnLayouts->WriteTo(arch);

@@ -9,11 +9,22 @@ TTMFacade::TTMFacade() {
     m_resourceManager = std::make_unique<TTMResourceManager>(this);
     m_assignmentManager = std::make_unique<TTMAssignmentManager>(this);
     m_columnLayouts = std::make_unique<TSTColumnListList>();
+    m_filterValueProvider = std::make_unique<TTMFilterValueProvider>(*this);
+    m_filterManager = std::make_unique<TTMFilterManager>(this);
+    m_filterStruct = std::make_unique<TTMFilterStruct>(this);
+    setUpFilterModel(*m_filterManager, *m_filterStruct, *m_filterValueProvider);
+    // A deleted category leaves the work filter's category condition.
+    m_categoryManager->SetFilterCategoryKeyRemover([this](const std::string& id) {
+        if (m_filterManager)
+            m_filterManager->ForgetCategoryKey(id);
+    });
 }
 
 TTMFacade::~TTMFacade() {
     // Assignments refer to tasks and resources, and tasks to categories: the referring side goes
     // first. Nobody is told; each manager just frees what it owns.
+    m_filterManager.reset();
+    m_filterStruct.reset();
     m_columnLayouts.reset();
     m_assignmentManager.reset();
     m_resourceManager.reset();

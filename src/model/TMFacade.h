@@ -13,6 +13,9 @@
 #include "model/TMListenerList.h"
 #include "model/TMPrompt.h"
 #include "model/TMResource.h"
+#include "filter/TMFilter.h"
+#include "filter/TMFilterManager.h"
+#include "filter/TMFilterValueProvider.h"
 #include "model/TaskManager.h"
 #include "storage/ByteStream.h"
 
@@ -34,6 +37,8 @@ public:
     TTMFacade& operator=(const TTMFacade&) = delete;
 
     TTMEventManager& GetEventManager() override { return *m_eventManager; }
+    TTMFilterManager* GetFilterManager() override { return m_filterManager.get(); }
+    TTMFilterStruct* GetFilterStruct() override { return m_filterStruct.get(); }
     TTMTaskManager* GetTaskManager() override { return m_taskManager.get(); }
     TTMCategoryManager* GetCategoryManager() override { return m_categoryManager.get(); }
     TTMResourceManager* GetResourceManager() override { return m_resourceManager.get(); }
@@ -100,6 +105,12 @@ private:
     std::unique_ptr<TTMResourceManager> m_resourceManager;
     std::unique_ptr<TTMAssignmentManager> m_assignmentManager;
     std::unique_ptr<TSTColumnListList> m_columnLayouts;
+    // The provider outlives the filter manager that calls it.
+    std::unique_ptr<TTMFilterValueProvider> m_filterValueProvider;
+    std::unique_ptr<TTMFilterManager> m_filterManager;
+    std::unique_ptr<TTMFilterStruct> m_filterStruct;
+    // Only skips the filter record of files of versions 7 to 18.
+    TTMFilter m_legacyFilter;
     TTMSilentPrompt m_silentPrompt;
     ITMPrompt* m_prompt = nullptr;
     mutable TTMMemoryClipboard m_memoryClipboard;

@@ -40,6 +40,8 @@ class ITMResource;
 class ITMResourceManager;
 class ITMAssignment;
 class ITMAssignmentManager;
+class ITMFilterManager;
+class ITMFilterStruct;
 
 // A list of text lines (notes); a line holds no line break.
 using TTextLines = std::vector<std::string>;
@@ -116,7 +118,9 @@ public:
     virtual ~ITMKernel() = default;
 
     virtual TTMEventManager& GetEventManager() = 0;
-    // (The filter manager and filter field registry join here with the filter model.)
+    // The filter model: the work filter with its presets, and the registry of filterable fields.
+    virtual ITMFilterManager* GetFilterManager() = 0;
+    virtual ITMFilterStruct* GetFilterStruct() = 0;
 
     // The managers; nullptr only while the facade is being built or torn down.
     virtual ITMTaskManager* GetTaskManager() = 0;

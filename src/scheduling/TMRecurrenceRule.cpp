@@ -121,9 +121,9 @@ TDateTime TTMRecurrenceRuleBase::GetLastDate() const {
 TDateTime TTMRecurrenceRuleBase::walkLastDate() const {
     const auto startBits = std::bit_cast<std::uint64_t>(StartDate);
     const OwnKey own = ownKey();
-    auto& cache = m_lastDateCache;
-    if (cache.valid && cache.start == startBits && cache.repeatCount == RepeatCount && cache.own == own)
-        return cache.result;
+    const auto& cached = m_lastDateCache;
+    if (cached && cached->start == startBits && cached->repeatCount == RepeatCount && cached->own == own)
+        return cached->result;
 
     TDateTime d = clampSerial(StartDate) - 1.0;
     std::int32_t walked = 0;
@@ -139,7 +139,7 @@ TDateTime TTMRecurrenceRuleBase::walkLastDate() const {
     if (walked == kMaxOccurrenceWalk && RepeatCount > kMaxOccurrenceWalk && d <= kMaxSerial)
         d = kMaxSerial;
 
-    cache = {true, startBits, RepeatCount, own, d};
+    m_lastDateCache = std::make_unique<LastDateCache>(LastDateCache{startBits, RepeatCount, own, d});
     return d;
 }
 
@@ -254,7 +254,7 @@ void TTMRecurrenceRuleBase::LoadFromArch(TTMArch& arch) {
     RepeatCount = arch.ReadInt32();
     EndDate = arch.ReadDouble();
     loadOwn(arch);
-    m_lastDateCache.valid = false;
+    m_lastDateCache.reset();
 }
 
 void TTMRecurrenceRuleBase::SaveToArch(TTMArch& arch) const {

@@ -82,6 +82,9 @@ public:
 
 class TTMRecurrenceRuleBase : public ITMRecurrenceRule {
 public:
+    TTMRecurrenceRuleBase(const TTMRecurrenceRuleBase&) = delete;
+    TTMRecurrenceRuleBase& operator=(const TTMRecurrenceRuleBase&) = delete;
+
     std::uint8_t GetKind() const override { return m_kind; }
     std::int32_t GetRepeatCount() const override { return RepeatCount; }
     TDateTime GetLastDate() const override;
@@ -148,15 +151,15 @@ private:
 
     std::uint8_t m_kind;
 
-    // The walked last date of an "end after" rule, with the field values it was computed from.
+    // The walked last date of an "end after" rule, with the field values it was computed from. Made
+    // on first use: most rules are never walked, and every task holds six rules.
     struct LastDateCache {
-        bool valid = false;
         std::uint64_t start = 0;
         std::int32_t repeatCount = 0;
         OwnKey own;
         TDateTime result = 0.0;
     };
-    mutable LastDateCache m_lastDateCache;
+    mutable std::unique_ptr<LastDateCache> m_lastDateCache;
 };
 
 class TTMRecurrenceRuleHourly final : public TTMRecurrenceRuleBase {

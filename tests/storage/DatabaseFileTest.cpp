@@ -100,8 +100,22 @@ json dumpModel(TTMFacade& facade) {
     TMemoryStream layouts;
     TTMArch layoutArch(layouts);
     facade.GetColumnLayouts().WriteTo(layoutArch);
-    return {{"categories", categories}, {"tasks", tasks},         {"resources", resources},
-            {"assignments", assignments}, {"layouts", layouts.data()}, {"password", facade.GetPassword()}};
+    // The filter record without the identifiers, which a fresh facade makes anew for an older file.
+    json filters = json::array();
+    const ITMFilterManager& fm = *facade.GetFilterManager();
+    for (int i = -1; i < fm.GetPresetCount(); ++i) {
+        const ITMFilterItem& item = i < 0 ? fm.GetWorkItem() : *fm.GetPreset(i);
+        TMemoryStream bytes;
+        TTMArch itemArch(bytes);
+        static_cast<const TTMFilterItem&>(item).WriteTo(itemArch);
+        json fields = json::array();
+        for (int f = 0; f < item.GetFieldCount(); ++f)
+            fields.push_back(item.GetField(f)->GetName());
+        filters.push_back({{"name", item.GetName()}, {"fields", fields}, {"size", bytes.Size()}});
+    }
+    return {{"categories", categories},   {"tasks", tasks},           {"resources", resources},
+            {"assignments", assignments}, {"layouts", layouts.data()}, {"password", facade.GetPassword()},
+            {"filters", filters}};
 }
 
 class DatabaseFileTest : public ::testing::Test {
@@ -205,8 +219,22 @@ void checkExpected(TTMFacade& facade, const json& expected, const std::string& l
         EXPECT_EQ(resources.GetResource(i).GetFtpFileName(), expected["ftpFileNames"][i]);
     }
     EXPECT_EQ(facade.GetAssignmentManager()->GetCount(), expected["assignments"]);
-    if (tasks.GetCount() > 0 && !expected["assignedToFirstTask"].empty())
+    if (tasks.GetCount() > 0 && !expected["assignedToFirstTask"].empty()) {
         EXPECT_EQ(facade.GetAssignmentManager()->GetResourceNamesText(tasks.GetTask(0)), "Alice, Bob");
+    }
+    const ITMFilterManager& filters = *facade.GetFilterManager();
+    ASSERT_EQ(filters.GetPresetCount(), static_cast<int>(expected["presets"].size()));
+    for (int i = 0; i < filters.GetPresetCount(); ++i)
+        EXPECT_EQ(filters.GetPreset(i)->GetName(), expected["presets"][i]);
+    if (!expected["presets"].empty()) {
+        const auto* category =
+            dynamic_cast<const TTMFilterItemField_Array*>(filters.GetWorkItem().FindField("FCategory"));
+        ASSERT_NE(category, nullptr);
+        EXPECT_EQ(category->GetHideEmpty(), expected["categoryHideEmpty"]);
+        const auto* due = dynamic_cast<const TTMFilterItemField_Date*>(filters.GetWorkItem().FindField("FDueDate"));
+        ASSERT_NE(due, nullptr);
+        EXPECT_EQ(due->GetShowEmpty(), expected["dueDateShowEmpty"]);
+    }
     EXPECT_EQ(facade.GetColumnLayouts().GetCount(), expected["layouts"]);
     const auto* work = static_cast<const TTMCategory*>(categoryNamed(facade, "Work"));
     ASSERT_NE(work, nullptr);
