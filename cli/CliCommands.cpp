@@ -6,6 +6,7 @@
 #include "base/Errors.h"
 #include "base/FormatSettings.h"
 #include "scheduling/TMRecurrenceRuleList.h"
+#include "filter/TMFilterManager.h"
 #include "storage/DatabaseFileStream.h"
 #include "storage/XmlExport.h"
 
@@ -29,6 +30,9 @@ constexpr const char* kUsage = R"(usage: qeltasks-cli [--now "yyyy-mm-dd hh:nn"]
 commands:
   info FILE                 format version, application kind, password flag and counts
   dump FILE                 the whole database as one JSON document
+  list FILE [--preset NAME | --work-filter]
+                            the tasks (all, or those the named preset or the work filter let
+                            through) in manual order, one JSON object a line
   done FILE ID...           marks tasks done (recurring ones complete their occurrence) and saves
   convert FILE [OUT]        writes the database in the current format (in place or to OUT)
   export-xml FILE OUT       the XML data export
@@ -93,6 +97,39 @@ int commandDump(const Options& options) {
     TOpenDatabase db;
     openDatabase(db, options.positional[0], options.password);
     printJson(dumpDatabase(db.facade));
+    return kExitSuccess;
+}
+
+int commandList(const Options& options) {
+    if (options.positional.size() != 1)
+        return usageError("list needs one FILE");
+    TOpenDatabase db;
+    openDatabase(db, options.positional[0], options.password);
+    TTMFilterManager& filters = *db.facade.GetFilterManager();
+    const auto preset = options.values.find("--preset");
+    const bool filtered = preset != options.values.end() || options.values.count("--work-filter");
+    if (preset != options.values.end()) {
+        int index = -1;
+        for (int i = 0; i < filters.GetPresetCount(); ++i)
+            if (filters.GetPreset(i)->GetName() == preset->second)
+                index = i;
+        if (index < 0)
+            throw TCliError(kExitFailure, "no filter preset is named " + preset->second);
+        filters.ApplyPreset(index);
+    }
+    ITMTaskManager& tasks = *db.facade.GetTaskManager();
+    std::vector<std::uint8_t> accepted;
+    if (filtered)
+        filters.EvaluateTasks(tasks, accepted);
+    for (int i = 0; i < tasks.GetCount(); ++i) {
+        if (filtered && !accepted[static_cast<std::size_t>(i)])
+            continue;
+        const ITMTask& t = tasks.GetTask(i);
+        const json line = {{"id", t.GetId()},         {"name", t.GetName()},
+                           {"dueDate", t.GetDueDate()}, {"status", t.GetStatus()},
+                           {"priority", t.GetPriority()}, {"done", t.GetDone()}};
+        std::cout << line.dump() << '\n';
+    }
     return kExitSuccess;
 }
 
@@ -239,6 +276,7 @@ int run(const std::vector<std::string>& args) {
     const std::map<std::string, std::function<int(const Options&)>> commands = {
         {"info", commandInfo},
         {"dump", commandDump},
+        {"list", commandList},
         {"done", commandDone},
         {"convert", commandConvert},
         {"export-xml", commandExportXml},
@@ -246,7 +284,7 @@ int run(const std::vector<std::string>& args) {
         {"rules", commandRules},
         {"sample-rules", commandSampleRules},
     };
-    const std::set<std::string> valueOptions = {"--tasks", "--seed"};
+    const std::set<std::string> valueOptions = {"--tasks", "--seed", "--preset"};
     std::optional<std::string> command;
     Options options;
     std::shared_ptr<const IClock> fixedClock;
@@ -276,6 +314,10 @@ int run(const std::vector<std::string>& args) {
             if (i + 1 >= args.size())
                 return usageError(a + " needs a value");
             options.values[a] = args[++i];
+            continue;
+        }
+        if (a == "--work-filter") {
+            options.values[a] = "";
             continue;
         }
         if (a.size() > 2 && a.rfind("--", 0) == 0)

@@ -3,6 +3,7 @@
 #include "CliCommands.h"
 #include "base/Errors.h"
 #include "base/Text.h"
+#include "filter/TMFilterItemFieldTypes.h"
 #include "storage/DatabaseFileStream.h"
 
 #include <iostream>
@@ -127,6 +128,40 @@ json categoryJson(const ITMCategory& category) {
             {"children", children}};
 }
 
+json filterItemJson(const ITMFilterItem& item) {
+    json fields = json::array();
+    for (int i = 0; i < item.GetFieldCount(); ++i) {
+        const ITMFilterItemField& f = *item.GetField(i);
+        json field = {{"id", f.GetId()},
+                      {"field", f.GetName()},
+                      {"kind", f.GetClassName()},
+                      {"enabled", f.GetEnabled()},
+                      {"pinned", f.GetPinned()}};
+        if (const auto* n = dynamic_cast<const TTMFilterItemField_Integer*>(&f)) {
+            field["value"] = n->GetValue();
+            field["hasValue"] = n->GetHasValue();
+        } else if (const auto* t = dynamic_cast<const TTMFilterItemField_String*>(&f)) {
+            field["text"] = t->GetText();
+        } else if (const auto* a = dynamic_cast<const TTMFilterItemField_Array*>(&f)) {
+            json keys = json::array();
+            for (const auto& [key, caption] : a->GetKeys())
+                keys.push_back({{"key", key}, {"caption", caption}});
+            field["keys"] = keys;
+            field["hideEmpty"] = a->GetHideEmpty();
+        } else if (const auto* d = dynamic_cast<const TTMFilterItemField_Date*>(&f)) {
+            field["mode"] = d->GetMode();
+            field["dateFrom"] = d->GetDateFrom();
+            field["dateTo"] = d->GetDateTo();
+            field["dateValue"] = d->GetDateValue();
+            field["relativePeriod"] = d->GetRelativePeriod();
+            field["compareOp"] = d->GetCompareOp();
+            field["showEmpty"] = d->GetShowEmpty();
+        }
+        fields.push_back(std::move(field));
+    }
+    return {{"id", item.GetId()}, {"name", item.GetName()}, {"conditions", fields}};
+}
+
 json dumpDatabase(TTMFacade& facade) {
     json categories = json::array();
     const ITMCategory& root = facade.GetCategoryManager()->GetRoot();
@@ -175,9 +210,18 @@ json dumpDatabase(TTMFacade& facade) {
                            {"sort", layout.SortList}});
     }
 
+    json filter = json::object();
+    TTMFilterManager& filters = *facade.GetFilterManager();
+    filter["workItem"] = filterItemJson(filters.GetWorkItem());
+    json presets = json::array();
+    for (int i = 0; i < filters.GetPresetCount(); ++i)
+        presets.push_back(filterItemJson(*filters.GetPreset(i)));
+    filter["presets"] = presets;
+
     return {{"formatVersion", facade.GetLoadedVersion()},
             {"categories", categories},
             {"tasks", tasks},
+            {"filter", filter},
             {"resources", resources},
             {"assignments", assignments},
             {"layouts", layouts}};

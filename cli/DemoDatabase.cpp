@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Guid.h"
+#include "filter/TMFilterItemFieldTypes.h"
 #include "model/TMFacade.h"
 #include "model/TMUpdateBracket.h"
 #include "scheduling/TMRecurrenceRule.h"
@@ -165,6 +166,54 @@ void makeRecurring(DemoRandom& random, TTMTask& task, TDateTime due) {
     task.SetLastRecurrenceKind(static_cast<std::uint8_t>(kind));
 }
 
+// Three presets a team lead would keep; the work filter is left empty.
+void addFilterPresets(DemoRandom& random, TTMFacade& facade) {
+    TTMFilterManager& filters = *facade.GetFilterManager();
+    ITMFilterItem& work = filters.GetWorkItem();
+    // Identifiers from the sample's own generator, so that the same seed gives the same file.
+    auto renumber = [&random](ITMFilterItem& item) {
+        item.SetId(random.guid());
+        for (int i = 0; i < item.GetFieldCount(); ++i)
+            item.GetField(i)->SetId(random.guid());
+    };
+    filters.SetId(random.guid());
+    renumber(work);
+    auto save = [&](const char* name) {
+        const int index = filters.SaveAsPreset(name);
+        renumber(*filters.GetPreset(index));
+        work.Clear(false);
+    };
+    auto array = [&](const char* name) -> TTMFilterItemField_Array& {
+        return static_cast<TTMFilterItemField_Array&>(work.AddField("TTMFilterItemField_Array", name));
+    };
+    auto date = [&](const char* name) -> TTMFilterItemField_Date& {
+        return static_cast<TTMFilterItemField_Date&>(work.AddField("TTMFilterItemField_Date", name));
+    };
+    auto notDone = [&] {
+        auto& done = static_cast<TTMFilterItemField_Integer&>(work.AddField("TTMFilterItemField_Integer", "FDone"));
+        done.SetValue(2);
+        done.SetHasValue(true);
+    };
+
+    auto& priority = array("FPriority");
+    priority.AddKey("4", "Highest");
+    priority.AddKey("5", "Urgent");
+    notDone();
+    save("Urgent and open");
+
+    auto& thisWeek = date("FDueDate");
+    thisWeek.SetMode(dfmRelative);
+    thisWeek.SetRelativePeriod(rpThisWeek);
+    save("Due this week");
+
+    auto& overdue = date("FDueDate");
+    overdue.SetMode(dfmOneDate);
+    overdue.SetCompareOp(coLess);
+    overdue.SetDateValue(dateOf(now()));
+    notDone();
+    save("Overdue");
+}
+
 } // namespace
 
 void buildDemoDatabase(TTMFacade& facade, int taskCount, std::uint64_t seed, TDateTime anchor) {
@@ -253,6 +302,7 @@ void buildDemoDatabase(TTMFacade& facade, int taskCount, std::uint64_t seed, TDa
         }
         task.SetDateModified(anchor - random.below(10 * 24) / 24.0);
     }
+    addFilterPresets(random, facade);
 }
 
 } // namespace qel::cli

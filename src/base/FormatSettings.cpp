@@ -201,20 +201,29 @@ std::string durationText(double spanInDays, EDurationMode mode) {
         minutes = 0;
     }
     std::string text = negative ? "-" : "";
+    auto append = [&text](std::int64_t number, const char* unit) {
+        text.append(std::to_string(number));
+        text.append(unit);
+    };
     switch (mode) {
     case EDurationMode::InHours:
-        text += std::to_string(days * 24 + hours) + "h " + std::to_string(minutes) + "m";
+        append(days * 24 + hours, "h ");
+        append(minutes, "m");
         break;
     case EDurationMode::InDays:
-        text += std::to_string(days) + "d " + std::to_string(hours) + "h";
+        append(days, "d ");
+        append(hours, "h");
         break;
     case EDurationMode::Default:
     default:
         if (days > 0)
-            text += std::to_string(days) + "d";
-        if (hours > 0)
-            text += " " + std::to_string(hours) + "h";
-        text += " " + std::to_string(minutes) + "m";
+            append(days, "d");
+        if (hours > 0) {
+            text.push_back(' ');
+            append(hours, "h");
+        }
+        text.push_back(' ');
+        append(minutes, "m");
         break;
     }
     return text;

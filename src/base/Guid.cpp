@@ -72,17 +72,17 @@ std::optional<TGuid> TGuid::Parse(std::string_view text) {
 
 std::string TGuid::ToString() const {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(kGuidTextLength);
-    text.push_back('{');
+    char text[kGuidTextLength];
+    std::size_t at = 0;
+    text[at++] = '{';
     for (std::size_t i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            text.push_back('-');
-        text.push_back(kDigits[m_bytes[i] >> 4]);
-        text.push_back(kDigits[m_bytes[i] & 0x0F]);
+            text[at++] = '-';
+        text[at++] = kDigits[m_bytes[i] >> 4];
+        text[at++] = kDigits[m_bytes[i] & 0x0F];
     }
-    text.push_back('}');
-    return text;
+    text[at++] = '}';
+    return std::string(text, at);
 }
 
 bool TGuid::isNull() const {

@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -82,7 +83,39 @@ TFileStream::~TFileStream() {
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    return std::fread(buffer, 1, count, m_file);
+    constexpr std::size_t kBufferSize = 256 * 1024;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    if (count <= m_buffer.size() - m_bufferPosition) {
+        std::memcpy(out, m_buffer.data() + m_bufferPosition, count);
+        m_bufferPosition += count;
+        return count;
+    }
+    std::size_t done = 0;
+    while (done < count) {
+        if (m_bufferPosition == m_buffer.size()) {
+            const std::uint64_t start = m_bufferStart + m_buffer.size();
+            // Large reads skip the buffer.
+            if (count - done >= kBufferSize) {
+                const std::size_t n = std::fread(out + done, 1, count - done, m_file);
+                m_bufferStart = start + n;
+                m_buffer.clear();
+                m_bufferPosition = 0;
+                return done + n;
+            }
+            m_buffer.resize(kBufferSize);
+            const std::size_t n = std::fread(m_buffer.data(), 1, kBufferSize, m_file);
+            m_buffer.resize(n);
+            m_bufferStart = start;
+            m_bufferPosition = 0;
+            if (n == 0)
+                break;
+        }
+        const std::size_t n = std::min(count - done, m_buffer.size() - m_bufferPosition);
+        std::memcpy(out + done, m_buffer.data() + m_bufferPosition, n);
+        m_bufferPosition += n;
+        done += n;
+    }
+    return done;
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
@@ -96,6 +129,8 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 }
 
 std::uint64_t TFileStream::Position() const {
+    if (m_mode == Mode::Read)
+        return m_bufferStart + m_bufferPosition;
     const long pos = std::ftell(m_file);
     return pos < 0 ? 0 : static_cast<std::uint64_t>(pos);
 }
@@ -105,6 +140,15 @@ std::uint64_t TFileStream::Size() const {
 }
 
 void TFileStream::Seek(std::uint64_t position) {
+    if (m_mode == Mode::Read) {
+        if (position >= m_bufferStart && position <= m_bufferStart + m_buffer.size()) {
+            m_bufferPosition = static_cast<std::size_t>(position - m_bufferStart);
+            return;
+        }
+        m_buffer.clear();
+        m_bufferPosition = 0;
+        m_bufferStart = position;
+    }
     std::fseek(m_file, static_cast<long>(position), SEEK_SET);
 }
 

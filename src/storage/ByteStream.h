@@ -92,6 +92,11 @@ private:
     std::string m_path;
     Mode m_mode;
     std::uint64_t m_size = 0;
+    // Reading goes through a buffer of our own: the archive asks for a few bytes at a time, and a
+    // library call per value costs more than the value.
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_bufferPosition = 0; // next unread byte in the buffer
+    std::uint64_t m_bufferStart = 0;  // file offset of the buffer's first byte
 };
 
 } // namespace qel

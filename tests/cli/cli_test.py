@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Drives qeltasks-cli as scripts would: exit codes, JSON output and the files it writes."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+CLI = os.environ['QEL_CLI']
+DATA = os.path.join(os.environ['QEL_SOURCE_DIR'], 'tests', 'data')
+NOW = ['--now', '2026-03-02 10:00']
+
+
+def run(*args, check=True):
+    result = subprocess.run([CLI, *args], capture_output=True, text=True, timeout=120)
+    if check and result.returncode != 0:
+        raise AssertionError('%s failed (%d): %s' % (args, result.returncode, result.stderr))
+    return result
+
+
+class CliTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix='qel-cli-')
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def copy(self, source, name='db.qeldb'):
+        target = self.path(name)
+        shutil.copyfile(source, target)
+        return target
+
+    def test_exit_codes(self):
+        cases = [
+            (['info'], 2),
+            (['frobnicate', 'x'], 2),
+            (['--now', 'yesterday', 'info', 'x'], 2),
+            (['info', self.path('missing.qeldb')], 3),
+            (['info', os.path.join(DATA, 'broken', 'rule-kind-7.qeldb')], 3),
+            (['demo', self.path('x.qeldb'), '--tasks', 'many'], 2),
+        ]
+        for args, code in cases:
+            with self.subTest(args=args):
+                self.assertEqual(run(*args, check=False).returncode, code)
+        self.assertIn('Error while reading file.', run('info', self.path('missing.qeldb'), check=False).stderr)
+
+    def test_demo_is_deterministic_and_described_by_info(self):
+        first, second = self.path('a.qeldb'), self.path('b.qeldb')
+        run('demo', first, '--tasks', '120', '--seed', '5')
+        run('demo', second, '--tasks', '120', '--seed', '5')
+        with open(first, 'rb') as a, open(second, 'rb') as b:
+            self.assertEqual(a.read(), b.read())
+        info = json.loads(run('info', first).stdout)
+        self.assertEqual(info['formatVersion'], 22)
+        self.assertEqual(info['applicationKind'], 2)
+        self.assertFalse(info['password'])
+        self.assertEqual(info['tasks'], 120)
+        self.assertGreaterEqual(info['categories'], 10)
+        self.assertEqual(info['resources'], 10)
+
+    def test_dump_round_trips_every_value(self):
+        db = self.copy(os.path.join(DATA, 'versions', 'v22.qeldb'))
+        dump = json.loads(run(*NOW, 'dump', db).stdout)
+        self.assertEqual([c['name'] for c in dump['categories']], ['Work', 'Home'])
+        self.assertEqual(dump['categories'][0]['children'][0]['name'], 'Reports')
+        task = dump['tasks'][0]
+        self.assertEqual(task['name'], 'Write report')
+        self.assertEqual(task['note'], 'Line one\r\nLine two\r\n')
+        self.assertEqual(task['complete'], 1)  # stored "Open" at 0 % loads at 1 %
+        self.assertEqual(len(task['rules']), 6)
+        self.assertEqual(dump['tasks'][1]['rules'][2]['weekDays'], [3])
+        self.assertEqual(dump['filter']['presets'][0]['name'], 'High priority')
+        self.assertEqual(len(dump['resources']), 2)
+        # Converting and dumping again gives the same values: date-times survive as exact numbers.
+        run(*NOW, 'convert', db, self.path('out.qeldb'))
+        again = json.loads(run(*NOW, 'dump', self.path('out.qeldb')).stdout)
+        self.assertEqual(again['tasks'], dump['tasks'])
+        self.assertEqual(again['filter'], dump['filter'])
+
+    def test_convert_old_file_in_place(self):
+        db = self.copy(os.path.join(DATA, 'versions', 'v05.qeldb'))
+        out = json.loads(run('convert', db).stdout)
+        self.assertEqual(out['from'], 5)
+        with open(db, 'rb') as f:
+            self.assertEqual(f.read(4), b'\x16\x00\x00\x00')
+
+    def test_done_marks_tasks_and_saves(self):
+        db = self.copy(os.path.join(DATA, 'versions', 'v22.qeldb'))
+        tasks = [json.loads(line) for line in run(*NOW, 'list', db).stdout.splitlines()]
+        weekly = next(t for t in tasks if t['name'] == 'Weekly meeting')
+        plain = next(t for t in tasks if t['name'] == 'Write report')
+        run(*NOW, 'done', db, weekly['id'], plain['id'])
+        after = [json.loads(line) for line in run(*NOW, 'list', db).stdout.splitlines()]
+        self.assertTrue(next(t for t in after if t['id'] == plain['id'])['done'])
+        # The recurring task stays open and moves on; a finished copy joins the list.
+        moved = next(t for t in after if t['id'] == weekly['id'])
+        self.assertFalse(moved['done'])
+        self.assertGreater(moved['dueDate'], weekly['dueDate'])
+        self.assertEqual(len(after), len(tasks) + 1)
+        self.assertEqual(run('done', db, '{00000000-0000-0000-0000-000000000000}', check=False).returncode, 1)
+
+    def test_list_by_preset_and_work_filter(self):
+        db = self.path('demo.qeldb')
+        run(*NOW, 'demo', db, '--tasks', '300')
+        everything = run(*NOW, 'list', db).stdout.splitlines()
+        overdue = [json.loads(line) for line in run(*NOW, 'list', db, '--preset', 'Overdue').stdout.splitlines()]
+        self.assertEqual(len(everything), 300)
+        self.assertTrue(overdue)
+        self.assertLess(len(overdue), 300)
+        for task in overdue:
+            self.assertFalse(task['done'])
+            self.assertLess(task['dueDate'], 46083.0)
+        self.assertEqual(len(run(*NOW, 'list', db, '--work-filter').stdout.splitlines()), 300)
+        self.assertEqual(run('list', db, '--preset', 'Nope', check=False).returncode, 1)
+
+    def test_password_is_checked(self):
+        db = self.path('secret.qeldb')
+        run('demo', db, '--tasks', '3')
+        # Give the file a password by patching the header: flag 1 and a 3-byte password.
+        with open(db, 'rb') as f:
+            data = f.read()
+        data = data[:5] + b'\x01' + (3).to_bytes(4, 'little') + b'pwd' + data[10:]
+        with open(db, 'wb') as f:
+            f.write(data)
+        self.assertEqual(run('info', db, check=False).returncode, 4)
+        self.assertEqual(run('--password', 'wrong', 'info', db, check=False).returncode, 4)
+        self.assertTrue(json.loads(run('--password', 'pwd', 'info', db).stdout)['password'])
+
+    def test_export_xml_is_read_by_a_real_parser(self):
+        db = self.copy(os.path.join(DATA, 'versions', 'v22.qeldb'))
+        out = self.path('export.qelxml')
+        run('export-xml', db, out)
+        root = ET.parse(out).getroot()
+        self.assertEqual(root.find('Header/Version').text, '22')
+        names = [t.find('Name').text for t in root.findall('Body/TaskManager/Tasks/Task')]
+        self.assertEqual(names[0], 'Write report')
+        self.assertEqual(len(root.findall('Body/AssignmentManager/Assignments/Assignment')), 4)
+
+
+if __name__ == '__main__':
+    unittest.main(verbosity=2)
