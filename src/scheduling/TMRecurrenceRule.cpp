@@ -126,17 +126,37 @@ TDateTime TTMRecurrenceRuleBase::walkLastDate() const {
         return cached->result;
 
     TDateTime d = clampSerial(StartDate) - 1.0;
-    std::int32_t walked = 0;
-    for (; walked < RepeatCount && walked < kMaxOccurrenceWalk; ++walked) {
+    const double cycle = occurrenceCycle();
+    bool skipped = cycle <= 0.0;
+    TDateTime first = 0.0;
+    std::int64_t counted = 0;
+    std::int32_t steps = 0;
+    for (; counted < RepeatCount && steps < kMaxOccurrenceWalk; ++steps) {
         const TDateTime next = CalcNextOccurrence(d);
         // A rule that stops advancing (an empty selection) has no further occurrence to count.
-        if (walked > 0 && CompareMinutes(next, d) <= 0)
+        if (counted > 0 && CompareMinutes(next, d) <= 0)
             break;
         d = next;
+        ++counted;
         if (d > kMaxSerial)
             break;
+        if (counted == 1) {
+            first = d;
+        } else if (!skipped && CompareMinutes(d, first + cycle) >= 0) {
+            // d is the first occurrence of the second cycle: the counted - 1 before it fill one
+            // cycle, and every later cycle holds as many. Whole cycles are skipped, short of the
+            // end of the calendar and leaving at least one step, so the result is still computed.
+            skipped = true;
+            const std::int64_t perCycle = counted - 1;
+            const auto cycles = std::min((RepeatCount - counted - 1) / perCycle,
+                                         static_cast<std::int64_t>((kMaxSerial - d) / cycle));
+            if (cycles > 0) {
+                d += static_cast<double>(cycles) * cycle;
+                counted += cycles * perCycle;
+            }
+        }
     }
-    if (walked == kMaxOccurrenceWalk && RepeatCount > kMaxOccurrenceWalk && d <= kMaxSerial)
+    if (steps == kMaxOccurrenceWalk && counted < RepeatCount && d <= kMaxSerial)
         d = kMaxSerial;
 
     m_lastDateCache = std::make_unique<LastDateCache>(LastDateCache{startBits, RepeatCount, own, d});
@@ -362,6 +382,12 @@ bool TTMRecurrenceRuleDaily::ownEqual(const TTMRecurrenceRuleBase& other) const 
 
 // ---------------------------------------------------------------------------------------------
 // Weekly
+
+double TTMRecurrenceRuleWeekly::occurrenceCycle() const {
+    // Weekdays, ISO weeks, months and weeks of month all repeat with the 400-year calendar cycle,
+    // which is a whole number of weeks.
+    return kMaxDaySearch;
+}
 
 bool TTMRecurrenceRuleWeekly::isDegenerate() const {
     if ((WeekDays & kAllWeekDays) == 0)

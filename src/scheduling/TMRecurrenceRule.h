@@ -128,6 +128,9 @@ protected:
     // Hourly and daily rules step by a fixed span; the others return 0 and are walked.
     virtual bool hasFixedStep() const { return false; }
     virtual double fixedStep() const { return 0.0; }
+    // Walked kinds whose occurrences repeat after a fixed number of days return it, so that counting
+    // a long series of them skips whole cycles; 0 when the kind has no such cycle.
+    virtual double occurrenceCycle() const { return 0.0; }
 
     // The kind's own fields packed into two numbers, so that a cached result can tell whether
     // anything changed since it was computed.
@@ -222,6 +225,7 @@ protected:
     void assignOwn(const TTMRecurrenceRuleBase& source) override;
     bool ownEqual(const TTMRecurrenceRuleBase& other) const override;
     OwnKey ownKey() const override;
+    double occurrenceCycle() const override;
 
 private:
     bool isDegenerate() const;

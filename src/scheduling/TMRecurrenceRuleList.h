@@ -34,10 +34,12 @@ public:
     bool IsEqual(const ITMRecurrenceRuleList& other) const;
 
     // A count, then for each rule its kind and body. Entries after the sixth are read and dropped;
-    // a kind outside 0..5 is a read error.
+    // a kind outside 0..5 is a read error. After a read error the list still holds valid rules, but
+    // some may be partly read: callers that must keep the old values read into a copy.
     void LoadFromArch(TTMArch& arch);
     void SaveToArch(TTMArch& arch) const;
-    // The rule-set file: a format marker (1) and the list. A missing file leaves the list as it is.
+    // The rule-set file: a format marker (1) and the list. A missing file leaves the list as it is;
+    // a damaged one raises EReadError and leaves it as it is too.
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path) const;
 

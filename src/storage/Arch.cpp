@@ -11,6 +11,10 @@ namespace qel {
 static_assert(std::endian::native == std::endian::little, "the archive encodes values in host order");
 
 void TArch::readExactly(void* buffer, std::size_t count, const char* what) {
+    if (const std::uint8_t* in = m_stream->Borrow(count)) {
+        std::memcpy(buffer, in, count);
+        return;
+    }
     if (m_stream->Read(buffer, count) != count)
         throw EReadError(std::string("Stream read error: the data ends inside ") + what);
 }
@@ -45,8 +49,13 @@ std::string TArch::ReadString() {
     if (static_cast<std::uint64_t>(length) > m_stream->Remaining())
         throw EReadError("Stream read error: string length " + std::to_string(length) +
                          " is longer than the rest of the data");
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    readExactly(bytes.data(), bytes.size(), "a string");
+    std::string bytes;
+    if (const std::uint8_t* in = m_stream->Borrow(static_cast<std::size_t>(length))) {
+        bytes.assign(reinterpret_cast<const char*>(in), static_cast<std::size_t>(length));
+    } else {
+        bytes.resize(static_cast<std::size_t>(length));
+        readExactly(bytes.data(), bytes.size(), "a string");
+    }
     if (isValidUtf8(bytes))
         return bytes;
     return cp1252ToUtf8(bytes);

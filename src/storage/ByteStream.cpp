@@ -128,6 +128,29 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
     return n;
 }
 
+const std::uint8_t* TFileStream::Borrow(std::size_t count) {
+    constexpr std::size_t kBufferSize = 256 * 1024;
+    if (m_mode != Mode::Read)
+        return nullptr;
+    if (count > m_buffer.size() - m_bufferPosition) {
+        if (count > kBufferSize)
+            return nullptr;
+        // Keep the unread rest and fill the buffer up behind it.
+        const std::size_t rest = m_buffer.size() - m_bufferPosition;
+        std::memmove(m_buffer.data(), m_buffer.data() + m_bufferPosition, rest);
+        m_bufferStart += m_bufferPosition;
+        m_bufferPosition = 0;
+        m_buffer.resize(kBufferSize);
+        const std::size_t n = std::fread(m_buffer.data() + rest, 1, kBufferSize - rest, m_file);
+        m_buffer.resize(rest + n);
+        if (count > m_buffer.size())
+            return nullptr;
+    }
+    const std::uint8_t* p = m_buffer.data() + m_bufferPosition;
+    m_bufferPosition += count;
+    return p;
+}
+
 std::uint64_t TFileStream::Position() const {
     if (m_mode == Mode::Read)
         return m_bufferStart + m_bufferPosition;

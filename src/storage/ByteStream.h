@@ -21,6 +21,13 @@ public:
     virtual std::uint64_t Position() const = 0;
     virtual std::uint64_t Size() const = 0;
     virtual void Seek(std::uint64_t position) = 0;
+    // The next count bytes in place, when the stream holds them in memory already: the position
+    // moves past them and the pointer stays valid until the next call. nullptr otherwise (then Read
+    // is the way); streams without memory of their own always answer nullptr.
+    virtual const std::uint8_t* Borrow(std::size_t count) {
+        (void)count;
+        return nullptr;
+    }
 
     std::uint64_t Remaining() const {
         const auto size = Size();
@@ -51,6 +58,13 @@ public:
     std::uint64_t Position() const override { return m_position; }
     std::uint64_t Size() const override { return m_data.size(); }
     void Seek(std::uint64_t position) override;
+    const std::uint8_t* Borrow(std::size_t count) override {
+        if (m_position > m_data.size() || count > m_data.size() - m_position)
+            return nullptr;
+        const std::uint8_t* p = m_data.data() + m_position;
+        m_position += count;
+        return p;
+    }
 
     void BeginRewrite() override;
     void CommitRewrite() override;
@@ -81,6 +95,7 @@ public:
     std::uint64_t Position() const override;
     std::uint64_t Size() const override;
     void Seek(std::uint64_t position) override;
+    const std::uint8_t* Borrow(std::size_t count) override;
 
     // Flushes buffered data to the operating system and the disk; raises EWriteError on failure.
     void Flush();

@@ -28,6 +28,9 @@ public:
     std::uint64_t Position() const override;
     std::uint64_t Size() const override;
     void Seek(std::uint64_t position) override;
+    const std::uint8_t* Borrow(std::size_t count) override {
+        return m_writer || !m_reader ? nullptr : m_reader->Borrow(count);
+    }
 
     void BeginRewrite() override;
     void CommitRewrite() override;
