@@ -39,6 +39,10 @@ std::int64_t serialDay(TDateTime value) {
 
 } // namespace
 
+const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                     "July",    "August",   "September", "October", "November", "December"};
+const char* const kWeekdayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+
 TDateTime clampSerial(TDateTime value) {
     if (std::isnan(value))
         return 0.0;

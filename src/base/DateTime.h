@@ -64,6 +64,10 @@ int isoWeekOfYear(TDateTime value);
 // Number of ISO weeks of a year (52 or 53).
 int isoWeeksInYear(int year);
 
+// The fixed English names: months 1..12, ISO weekdays 1 (Monday) .. 7 (Sunday).
+extern const char* const kMonthNames[12];
+extern const char* const kWeekdayNames[7];
+
 // Instants compared to the minute: -1, 0 or 1. Values less than one whole minute apart are the
 // same instant; two instants exactly one minute apart are not.
 int CompareMinutes(TDateTime a, TDateTime b);

@@ -12,9 +12,6 @@ TFormatSettings& installedSettings() {
     return settings;
 }
 
-constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
-constexpr const char* kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 // The number with leading zeros up to the width.
 std::string padded(int v, std::size_t width) {
@@ -125,11 +122,11 @@ std::string formatDateTime(std::string_view pattern, TDateTime value, const TFor
                 out += n == 2 ? twoDigits(d.month) : std::to_string(d.month);
             break;
         case 'd': {
-            const int weekday = isoWeekday(value) % 7; // 0 = Sunday
+            const char* weekday = kWeekdayNames[isoWeekday(value) - 1];
             if (n >= 4)
-                out += kDayNames[weekday];
+                out += weekday;
             else if (n == 3)
-                out += std::string(kDayNames[weekday]).substr(0, 3);
+                out += std::string(weekday).substr(0, 3);
             else
                 out += n == 2 ? twoDigits(d.day) : std::to_string(d.day);
             break;

@@ -21,10 +21,6 @@ constexpr int kMaxDaySearch = 146097;
 // calendar at all. Walking is needed for the weekly, monthly and annual rules only.
 constexpr std::int32_t kMaxOccurrenceWalk = 50000;
 
-constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
-constexpr const char* kWeekDayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                          "Friday", "Saturday", "Sunday"};
 constexpr const char* kWeekOfMonthNames[5] = {"1st", "2nd", "3rd", "4th", "Last"};
 
 // " name1, name2" for the members of a set, in element order.
@@ -485,7 +481,7 @@ std::string TTMRecurrenceRuleWeekly::describeOwn() const {
     default:
         break;
     }
-    const std::string days = nameList(WeekDays, 1, 7, kWeekDayNames);
+    const std::string days = nameList(WeekDays, 1, 7, kWeekdayNames);
     if (!days.empty())
         text += "\r  Day(s) of week are " + days + ".";
     return text;
