@@ -1,6 +1,8 @@
 #include "CliCommands.h"
 
 #include "CliDatabase.h"
+#include "CliExchangeCommands.h"
+#include "CliMessagingCommands.h"
 #include "DemoDatabase.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
@@ -41,6 +43,15 @@ commands:
   rules FILE                the rule set of a rule file (Recurrence.dsk): each rule's description
                             and its next occurrences
   sample-rules OUT          writes a rule file with one rule of each kind
+  export-csv FILE OUT [--ids ID...]
+                            the tasks (all, or the given ones in that order) as a CSV file
+  import-csv FILE IN        imports a CSV file (new tasks, or updates by "id") and saves
+  report-html FILE OUT [--resource NAME] [--title T] [--columns VISIBILITY]
+                            the HTML task report of all tasks, or of a resource's open tasks
+  send-todo FILE RESOURCE... --settings INI [--ca-file PEM]
+                            mails each resource (name or id) its to-do list over SMTP
+  publish FILE RESOURCE... --settings INI [--ca-file PEM]
+                            uploads each resource's to-do list page by FTP and mails the notices
 
 exit codes: 0 success, 1 failure, 2 usage, 3 the file cannot be read, 4 access denied
 )";
@@ -283,8 +294,15 @@ int run(const std::vector<std::string>& args) {
         {"demo", commandDemo},
         {"rules", commandRules},
         {"sample-rules", commandSampleRules},
+        {"export-csv", exchangeCommand(commandExportCsv)},
+        {"import-csv", exchangeCommand(commandImportCsv)},
+        {"report-html", exchangeCommand(commandReportHtml)},
+        {"send-todo", messagingCommand(commandSendTodo)},
+        {"publish", messagingCommand(commandPublish)},
     };
-    const std::set<std::string> valueOptions = {"--tasks", "--seed", "--preset"};
+    const std::set<std::string> valueOptions = {"--tasks",    "--seed",  "--preset",
+                                                "--resource", "--title", "--columns",
+                                                "--settings", "--ca-file"};
     std::optional<std::string> command;
     Options options;
     std::shared_ptr<const IClock> fixedClock;
@@ -316,7 +334,7 @@ int run(const std::vector<std::string>& args) {
             options.values[a] = args[++i];
             continue;
         }
-        if (a == "--work-filter") {
+        if (a == "--work-filter" || a == "--ids") {
             options.values[a] = "";
             continue;
         }

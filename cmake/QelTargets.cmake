@@ -12,6 +12,16 @@ if(QEL_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
 endif()
+# Fuzzing: every library is instrumented for coverage and checked by ASan and UBSan; the fuzz
+# targets themselves link the libFuzzer driver (fuzz/CMakeLists.txt).
+if(QEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QEL_FUZZ needs clang (libFuzzer): configure with CXX=clang++")
+  endif()
+  target_compile_options(qel_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # qel_add_library(name DEPENDS ...): declares a layer library; its folders add their sources.
 function(qel_add_library name)
@@ -36,14 +46,13 @@ function(qel_add_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE qel_options qel_testsupport ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
-  set(appdir ${CMAKE_CURRENT_BINARY_DIR}/${name}-appdir)
-  file(MAKE_DIRECTORY ${appdir})
+  # The suites share one main (tests/support/TestMain.cpp) that fixes the environment: time zone,
+  # locale, offscreen Qt, a private application folder, the test data folder.
+  target_link_libraries(${name} PRIVATE qel_options qel_testmain qel_testsupport ${ARG_DEPENDS} GTest::gtest)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${ARG_LABELS}"
-      TIMEOUT 300
-      ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=UTC;QT_QPA_PLATFORM=offscreen;QEL_APP_DIR=${appdir};QEL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+      TIMEOUT 300)
 endfunction()

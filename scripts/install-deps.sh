@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libpugixml-dev
   clang
+  libcurl4-openssl-dev python3-aiosmtpd python3-pyftpdlib openssl
+  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev xvfb xauth
 )
 
 missing=()

@@ -137,7 +137,8 @@ const std::uint8_t* TFileStream::Borrow(std::size_t count) {
             return nullptr;
         // Keep the unread rest and fill the buffer up behind it.
         const std::size_t rest = m_buffer.size() - m_bufferPosition;
-        std::memmove(m_buffer.data(), m_buffer.data() + m_bufferPosition, rest);
+        if (rest > 0)
+            std::memmove(m_buffer.data(), m_buffer.data() + m_bufferPosition, rest);
         m_bufferStart += m_bufferPosition;
         m_bufferPosition = 0;
         m_buffer.resize(kBufferSize);

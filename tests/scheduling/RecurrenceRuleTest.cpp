@@ -528,6 +528,32 @@ TEST_F(RecurrenceTest, HugeRepeatCountsAreBounded) {
     EXPECT_DOUBLE_EQ(weekly.GetLastDate(), at(2026, 1, 1, 9, 0) + 19999);
 }
 
+TEST_F(RecurrenceTest, LongSeriesOfWeeklyOccurrencesCountWholeCalendarCycles) {
+    // Mondays of odd weeks: about 26 a year, so 30,000 of them span almost three 400-year cycles.
+    TTMRecurrenceRuleWeekly odd;
+    odd.StartDate = at(1601, 1, 3, 9, 30);
+    odd.WeekDays = days({1});
+    odd.WeeklyKind = wkOdd;
+    odd.EndKind = ekAfterCount;
+    odd.RepeatCount = 30000;
+    TDateTime walked = odd.StartDate - 1.0;
+    for (int i = 0; i < odd.RepeatCount; ++i)
+        walked = odd.CalcNextOccurrence(walked);
+    EXPECT_DOUBLE_EQ(odd.GetLastDate(), walked);
+
+    // Thursdays of ISO week 53 only, from the earliest start a file can hold, two billion times:
+    // the series runs past the calendar and ends there at once.
+    TTMRecurrenceRuleWeekly sparse;
+    sparse.StartDate = at(2020, 12, 31, 9, 0) - 146097.0 * 6844; // shifted by whole cycles
+    sparse.Weeks = 1000;
+    sparse.WeekDays = days({4});
+    sparse.EndKind = ekAfterCount;
+    sparse.RepeatCount = 2'000'000'000;
+    EXPECT_GT(sparse.GetLastDate(), kMaxSerial);
+    EXPECT_LT(sparse.GetLastDate(), kMaxSerial + 146097.0);
+    EXPECT_FALSE(sparse.GetDescription().empty());
+}
+
 TEST_F(RecurrenceTest, FarAwayAndNonsenseDates) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
