@@ -148,7 +148,7 @@ int commandDone(const Options& options) {
     if (options.positional.size() < 2)
         return usageError("done needs FILE and at least one task ID");
     TOpenDatabase db;
-    openDatabase(db, options.positional[0], options.password);
+    openDatabase(db, options.positional[0], options.password, EDatabaseAccess::Write);
     ITMTaskManager& tasks = *db.facade.GetTaskManager();
     std::vector<ITMTask*> found;
     for (std::size_t i = 1; i < options.positional.size(); ++i) {
@@ -176,7 +176,7 @@ int commandConvert(const Options& options) {
     if (options.positional.empty() || options.positional.size() > 2)
         return usageError("convert needs FILE and optionally OUT");
     TOpenDatabase db;
-    openDatabase(db, options.positional[0], options.password);
+    openDatabase(db, options.positional[0], options.password, EDatabaseAccess::Write);
     const std::int32_t from = db.facade.GetLoadedVersion();
     const std::string target = options.positional.size() == 2 ? options.positional[1] : options.positional[0];
     if (options.positional.size() == 2)

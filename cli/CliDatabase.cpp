@@ -3,6 +3,7 @@
 #include "CliCommands.h"
 #include "base/Errors.h"
 #include "base/Text.h"
+#include "shell/LockedDatabaseFile.h"
 #include "filter/TMFilterItemFieldTypes.h"
 #include "storage/DatabaseFileStream.h"
 
@@ -16,13 +17,17 @@ void TCliPrompt::Tell(EMessageKind, std::string_view text) {
     std::cerr << text << '\n';
 }
 
-void openDatabase(TOpenDatabase& db, const std::string& path, const std::optional<std::string>& password) {
+void openDatabase(TOpenDatabase& db, const std::string& path, const std::optional<std::string>& password,
+                  EDatabaseAccess access) {
     db.facade.SetPrompt(&db.prompt);
     db.facade.SetPasswordCheck([&db, password](bool& denied) {
         denied = !password || *password != db.facade.GetPassword();
     });
     try {
-        db.facade.SetStream(std::make_unique<TDatabaseFileStream>(path));
+        if (access == EDatabaseAccess::Write)
+            db.facade.SetStream(TLockedDatabaseFile::Open(path));
+        else
+            db.facade.SetStream(std::make_unique<TDatabaseFileStream>(path));
     } catch (const EQelError& e) {
         throw TCliError(kExitUnreadable, std::string("Error while reading file.\n") + e.what());
     }

@@ -33,8 +33,13 @@ private:
     int m_code;
 };
 
+// How a command uses the database: commands that write it hold the database's lock (as the
+// program does), so they fail while another copy has the file open; readers need no lock.
+enum class EDatabaseAccess { Read, Write };
+
 // Opens FILE; a password check answers with the given password (a missing or wrong one is refused).
-void openDatabase(TOpenDatabase& db, const std::string& path, const std::optional<std::string>& password);
+void openDatabase(TOpenDatabase& db, const std::string& path, const std::optional<std::string>& password,
+                  EDatabaseAccess access = EDatabaseAccess::Read);
 // Writes the open database to another file, atomically.
 void saveDatabaseAs(TTMFacade& facade, const std::string& path);
 

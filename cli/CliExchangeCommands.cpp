@@ -65,7 +65,7 @@ int commandImportCsv(const TExchangeArgs& args) {
     if (args.positional.size() != 2)
         usage("import-csv needs FILE and IN");
     TOpenDatabase db;
-    openDatabase(db, args.positional[0], args.password);
+    openDatabase(db, args.positional[0], args.password, EDatabaseAccess::Write);
     std::string error;
     int created = 0;
     int updated = 0;

@@ -4,6 +4,7 @@
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -119,6 +120,28 @@ class CliTest(unittest.TestCase):
             self.assertLess(task['dueDate'], 46083.0)
         self.assertEqual(len(run(*NOW, 'list', db, '--work-filter').stdout.splitlines()), 300)
         self.assertEqual(run('list', db, '--preset', 'Nope', check=False).returncode, 1)
+
+    def test_writers_respect_the_lock_of_an_open_database(self):
+        db = self.copy(os.path.join(DATA, 'versions', 'v22.qeldb'))
+        lock_file = os.path.join(self.folder, '.db.qeldb.lock')
+        # Hold the lock as the program would while it has the database open.
+        holder = subprocess.Popen(['/usr/bin/flock', '--exclusive', lock_file, 'sleep', '30'],
+                                  start_new_session=True)
+        try:
+            for _ in range(100):
+                if os.path.exists(lock_file):
+                    break
+                subprocess.run(['sleep', '0.05'])
+            refused = run('convert', db, check=False)
+            self.assertEqual(refused.returncode, 3)
+            self.assertIn('Error while reading file.', refused.stderr)
+            # Reading needs no lock.
+            self.assertEqual(json.loads(run('info', db).stdout)['tasks'], 4)
+        finally:
+            os.killpg(holder.pid, signal.SIGKILL)
+            holder.wait()
+        with open(db, 'rb') as f:
+            self.assertEqual(f.read(4), b'\x16\x00\x00\x00')
 
     def test_password_is_checked(self):
         db = self.path('secret.qeldb')
