@@ -7,6 +7,7 @@
 #include "storage/DatabaseFileStream.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,13 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The process's own CPU time: on a machine busy with other work it shows what the wall time hides.
+double cpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 long statusKilobytes(const char* field) {
@@ -50,19 +58,23 @@ void runSize(int tasks, const std::string& folder) {
 
     TTMFacade facade;
     auto start = Clock::now();
+    double cpuStart = cpuMilliseconds();
     facade.SetStream(std::make_unique<TDatabaseFileStream>(path));
     const bool loaded = facade.Load(false);
     const double loadMs = millisecondsSince(start);
+    const double loadCpuMs = cpuMilliseconds() - cpuStart;
     const long peak = statusKilobytes("VmHWM:");
 
     start = Clock::now();
+    cpuStart = cpuMilliseconds();
     facade.Save();
     const double saveMs = millisecondsSince(start);
+    const double saveCpuMs = cpuMilliseconds() - cpuStart;
 
     const double modelMegabytes = static_cast<double>(peak - baseline) / 1024.0;
-    std::printf("%8d tasks  file %7.2f MB  load %8.1f ms (%6.1f MB/s)  save %8.1f ms (%6.1f MB/s)  "
-                "load peak %7.1f MB above start (%.2f x file)%s\n",
-                tasks, megabytes, loadMs, megabytes / (loadMs / 1000.0), saveMs, megabytes / (saveMs / 1000.0),
+    std::printf("%8d tasks  file %7.2f MB  load %7.1f ms (cpu %7.1f ms, %6.1f MB/s)  save %7.1f ms (cpu %7.1f ms)  "
+                "load peak %6.1f MB above start (%.2f x file)%s\n",
+                tasks, megabytes, loadMs, loadCpuMs, megabytes / (loadMs / 1000.0), saveMs, saveCpuMs,
                 modelMegabytes, modelMegabytes / megabytes, loaded ? "" : "  LOAD FAILED");
     std::filesystem::remove(path);
 }

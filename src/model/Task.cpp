@@ -528,16 +528,16 @@ void TTMTaskList::compact() {
 }
 
 void TTMTaskList::indexTask(TTMTask& task) {
-    auto [entry, inserted] = m_index.try_emplace(task.m_id, &task);
+    auto [entry, inserted] = m_index.try_emplace(std::string_view(task.m_id), &task);
     while (!inserted && entry->second != &task) {
         // Another task of the list carries this identifier already.
         task.m_id = TGuid::Generate().ToString();
-        std::tie(entry, inserted) = m_index.try_emplace(task.m_id, &task);
+        std::tie(entry, inserted) = m_index.try_emplace(std::string_view(task.m_id), &task);
     }
 }
 
 void TTMTaskList::unindexTask(const TTMTask& task) {
-    const auto found = m_index.find(task.m_id);
+    const auto found = m_index.find(std::string_view(task.m_id));
     if (found != m_index.end() && found->second == &task)
         m_index.erase(found);
 }

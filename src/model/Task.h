@@ -280,7 +280,9 @@ private:
 
     std::vector<std::unique_ptr<TTMTask>> m_slots;
     TTMPositionIndex m_positions;
-    std::unordered_map<std::string, TTMTask*, IdHash, std::equal_to<>> m_index;
+    // Keyed by views of the tasks' own identifier texts: a task leaves the index before its
+    // identifier changes or it goes, so no key outlives its text.
+    std::unordered_map<std::string_view, TTMTask*, IdHash, std::equal_to<>> m_index;
 };
 
 } // namespace qel

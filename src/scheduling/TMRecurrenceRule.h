@@ -86,6 +86,8 @@ public:
     TTMRecurrenceRuleBase& operator=(const TTMRecurrenceRuleBase&) = delete;
 
     std::uint8_t GetKind() const override { return m_kind; }
+    // The same without a virtual call, for lookups on hot paths.
+    std::uint8_t kind() const { return m_kind; }
     std::int32_t GetRepeatCount() const override { return RepeatCount; }
     TDateTime GetLastDate() const override;
     std::uint8_t GetEndKind() const override { return EndKind; }

@@ -24,7 +24,7 @@ TTMRecurrenceRuleBase& ITMRecurrenceRuleList::operator[](int index) const {
 
 TTMRecurrenceRuleBase* ITMRecurrenceRuleList::FindByKind(int kind) const {
     for (const auto& rule : m_rules)
-        if (rule->GetKind() == kind)
+        if (rule->kind() == kind)
             return rule.get();
     return nullptr;
 }
