@@ -165,7 +165,7 @@ void TTaskToHTML::BuildDocument(std::vector<std::string>& lines, const TTaskRefL
     if (present.empty())
         return;
     const std::string escapedTitle = escapeText(title);
-    lines.insert(lines.end(), {"<html>", "<head>", "<title>", escapedTitle, "</title>", "</head>", "<body>",
+    lines.insert(lines.end(), {"<html>", "<head>", "<meta charset=\"utf-8\">", "<title>", escapedTitle, "</title>", "</head>", "<body>",
                                "<h3>" + escapedTitle + "</h3>"});
     if (present.size() == 1)
         Card(lines, *present.front());

@@ -67,6 +67,7 @@ TEST_F(TaskToHTMLTest, OneTaskIsACardWithItsNoteBelow) {
     EXPECT_EQ(build({&task}, "Tasks & <Info>"),
               (Lines{"<html>",
                      "<head>",
+                     "<meta charset=\"utf-8\">",
                      "<title>",
                      "Tasks &amp; &lt;Info&gt;",
                      "</title>",
@@ -111,6 +112,7 @@ TEST_F(TaskToHTMLTest, SeveralTasksAreATableWithANoteRowSpanningTheirCells) {
     EXPECT_EQ(build({&first, nullptr, &second}),
               (Lines{"<html>",
                      "<head>",
+                     "<meta charset=\"utf-8\">",
                      "<title>",
                      "Title",
                      "</title>",
@@ -166,7 +168,7 @@ TEST_F(TaskToHTMLTest, WithEveryColumnExcludedTheRowsAreEmpty) {
     ITMTask& b = addTask("b");
     columns.SetVisibility(visibility({}));
     const Lines lines = build({&a, &b});
-    const Lines table(lines.begin() + 8, lines.end());
+    const Lines table(lines.begin() + 9, lines.end());
     EXPECT_EQ(table, (Lines{R"(<table border="1" cellpaddig="0" cellspacing="0" width="100%">)", "<tr>",
                             "</tr>", "<tr>", "</tr>", "<tr>", "</tr>", "</table>", "</body></html>"}));
 }
