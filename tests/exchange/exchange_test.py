@@ -208,7 +208,7 @@ class ExchangeTest(unittest.TestCase):
         self.assertNotIn('script', report.tags)
         self.assertNotIn('b', report.tags)
         self.assertEqual(report.title, 'All <tasks>')
-        self.assertEqual(report.tags[:6], ['html', 'head', 'title', 'body', 'h3', 'table'])
+        self.assertEqual(report.tags[:7], ['html', 'head', 'meta', 'title', 'body', 'h3', 'table'])
         header, body = report.rows[0], report.rows[1:]
         self.assertEqual(len(header), 21)  # every column but the note
         self.assertEqual(header[3], 'Name')
