@@ -13,7 +13,8 @@ using namespace qel;
 namespace {
 
 bool isEmpty(TTMFacade& facade) {
-    return facade.GetTaskManager()->GetCount() == 0 && facade.GetCategoryManager()->GetRoot().GetChildCount() == 0 &&
+    return facade.GetTaskManager()->GetCount() == 0 &&
+           facade.GetCategoryManager()->GetRoot().GetChildCount() == 0 &&
            facade.GetResourceManager()->GetCount() == 0 && facade.GetAssignmentManager()->GetCount() == 0;
 }
 

@@ -14,6 +14,9 @@ constexpr std::uint64_t kExpandedEntrySize = 5;
 // Deeper trees come only from damaged files; refusing them keeps every recursive walk of the tree
 // (counting, deleting, exporting) far from the stack's end.
 constexpr int kMaxCategoryDepth = 200;
+// A team's category tree has tens or hundreds of entries. The cap keeps a damaged file from
+// building a tree whose removal (one category after another, each announced) takes minutes.
+constexpr std::int32_t kMaxCategories = 10000;
 
 void writeChildren(TTMArch& arch, const ITMCategory& parent) {
     arch.WriteInt32(parent.GetChildCount());
@@ -32,10 +35,13 @@ void writeChildren(TTMArch& arch, const ITMCategory& parent) {
     }
 }
 
-void readChildren(TTMArch& arch, TTMCategory& parent, int depth) {
+void readChildren(TTMArch& arch, TTMCategory& parent, int depth, std::int32_t& total) {
     if (depth > kMaxCategoryDepth)
         throw EReadError("Categories are nested more than " + std::to_string(kMaxCategoryDepth) + " levels deep");
     const std::int32_t count = readRecordCount(arch, kMinCategoryRecordSize, "categories");
+    if (count > kMaxCategories - total)
+        throw EReadError("More than " + std::to_string(kMaxCategories) + " categories");
+    total += count;
     for (std::int32_t i = 0; i < count; ++i) {
         auto& category = static_cast<TTMCategory&>(parent.AddChild());
         category.SetId(arch.ReadString());
@@ -49,7 +55,7 @@ void readChildren(TTMArch& arch, TTMCategory& parent, int depth) {
                 category.SetExpanded(key, arch.ReadByte());
             }
         }
-        readChildren(arch, category, depth + 1);
+        readChildren(arch, category, depth + 1, total);
     }
 }
 
@@ -61,7 +67,8 @@ void TTMCategoryManager::WriteTo(TTMArch& arch) const {
 
 void TTMCategoryManager::ReadFrom(TTMArch& arch) {
     Clear();
-    readChildren(arch, static_cast<TTMCategory&>(GetRoot()), 1);
+    std::int32_t total = 0;
+    readChildren(arch, static_cast<TTMCategory&>(GetRoot()), 1, total);
 }
 
 } // namespace qel

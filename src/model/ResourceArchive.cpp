@@ -13,6 +13,9 @@ namespace {
 // Six empty strings; the assignment record is four.
 constexpr std::uint64_t kMinResourceRecordSize = 24;
 constexpr std::uint64_t kMinAssignmentRecordSize = 16;
+// A team has tens of members; the cap keeps a damaged file from building a list whose removal one
+// by one (each announced) takes minutes.
+constexpr std::int32_t kMaxResources = 10000;
 } // namespace
 
 void TTMResourceManager::WriteTo(TTMArch& arch) const {
@@ -33,6 +36,8 @@ void TTMResourceManager::WriteTo(TTMArch& arch) const {
 void TTMResourceManager::ReadFrom(TTMArch& arch) {
     const std::int32_t version = arch.GetVersion();
     const std::int32_t count = readRecordCount(arch, kMinResourceRecordSize, "resources");
+    if (count > kMaxResources)
+        throw EReadError("More than " + std::to_string(kMaxResources) + " resources");
     for (std::int32_t i = 0; i < count; ++i) {
         ITMResource& r = NewResource();
         r.SetId(arch.ReadString());

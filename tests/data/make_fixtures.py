@@ -464,6 +464,21 @@ def main():
     for name, data in broken.items():
         write(os.path.join(HERE, 'broken', name + '.qeldb'), data)
 
+    # More categories than any team keeps: refused before a tree is built that takes minutes to remove.
+    w = Writer(22)
+    w.int32(22)
+    w.byte(2)
+    w.byte(0)
+    w.string('')
+    w.int32(10001)
+    for n in range(10001):
+        w.string(gid(0x10000 + n))
+        w.string('c')
+        w.int32(0)
+        w.int32(0)
+        w.int32(0)
+    write(os.path.join(HERE, 'broken', 'too-many-categories.qeldb'), bytes(w.out))
+
     # A rule list of seven entries: the seventh is read and dropped, and reading goes on.
     write(os.path.join(HERE, 'seven-rules.qeldb'), current_layout(22, extra_rule_kind=1))
 
