@@ -7,7 +7,6 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
-
 #include <unistd.h>
 
 namespace qel {
@@ -76,7 +75,8 @@ private:
     void acceptConnections() {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { readRequest(*socket); });
+            QObject::connect(socket, &QLocalSocket::readyRead, socket,
+                             [this, socket] { readRequest(*socket); });
             // A peer that connects and never sends anything is dropped after a while.
             QTimer::singleShot(kWriteTimeoutMs, socket, [socket] { socket->abort(); });
             if (socket->bytesAvailable() > 0)
@@ -114,7 +114,8 @@ QString SingleInstanceKey(const QString& programPath) {
     const QString path = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
     const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex();
     // The user id keeps the copies of different users apart when they share the temporary folder.
-    return QStringLiteral("qeltasks-%1-%2").arg(QString::number(::getuid()), QString::fromLatin1(hash.left(32)));
+    return QStringLiteral("qeltasks-%1-%2")
+        .arg(QString::number(::getuid()), QString::fromLatin1(hash.left(32)));
 }
 
 std::unique_ptr<ISingleInstance> CreateSingleInstance(const QString& programPath) {

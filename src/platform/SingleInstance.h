@@ -6,7 +6,6 @@
 // start.
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 

@@ -54,7 +54,7 @@ TIniFile TIniFile::FromText(std::string_view bytes) {
     constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
     if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom)
         bytes.remove_prefix(kUtf8Bom.size());
-    const std::string text = decodeFileText(bytes);
+    const std::string_view text = bytes;
 
     TIniFile ini;
     Section* current = nullptr;
@@ -65,7 +65,9 @@ TIniFile TIniFile::FromText(std::string_view bytes) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = text.size();
-        const std::string_view raw(text.data() + start, end - start);
+        // Each line on its own: a file edited by hand may mix UTF-8 and Windows-1252 lines.
+        const std::string decoded = decodeFileText(text.substr(start, end - start));
+        const std::string_view raw = decoded;
         start = end + 1;
         if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
             ++start;

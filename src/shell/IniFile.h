@@ -7,10 +7,10 @@
 // letter case, as the INI format has always done.
 //
 // Reading is lenient: a file in UTF-8 (with or without a byte-order mark) or in the legacy
-// Windows-1252 code page; lines ending in CR LF, CR or LF; comment lines starting with ";" or "#";
-// lines without "=" and keys before the first section are ignored; a section that appears twice is
-// merged into the first one and a key that appears twice in a section keeps its first value.
-// Files are written as UTF-8 with CR LF line ends, replaced whole or not at all.
+// Windows-1252 code page (decided line by line); lines ending in CR LF, CR or LF; comment lines starting with
+// ";" or "#"; lines without "=" and keys before the first section are ignored; a section that appears twice
+// is merged into the first one and a key that appears twice in a section keeps its first value. Files are
+// written as UTF-8 with CR LF line ends, replaced whole or not at all.
 
 #include <cstddef>
 #include <cstdint>

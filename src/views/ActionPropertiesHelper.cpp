@@ -38,7 +38,8 @@ TActionPropertiesHelper::~TActionPropertiesHelper() {
 void TActionPropertiesHelper::Register(int index, THandler update, THandler execute) {
     if (m_items.count(index) != 0)
         assertionFailure("ActionPropertiesHelper", __LINE__);
-    m_items.emplace(index, std::make_unique<TActionPropertyItem>(*this, std::move(update), std::move(execute)));
+    m_items.emplace(index,
+                    std::make_unique<TActionPropertyItem>(*this, std::move(update), std::move(execute)));
 }
 
 TTMAction* TActionPropertiesHelper::GetAction(int index) const {

@@ -7,7 +7,6 @@
 #include "views/TMAction.h"
 
 #include <QPointer>
-
 #include <functional>
 #include <map>
 #include <memory>

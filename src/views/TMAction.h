@@ -6,7 +6,6 @@
 // controller) installs the two handlers; the update step runs when the event loop is idle.
 
 #include <QAction>
-
 #include <functional>
 
 namespace qel {

@@ -11,7 +11,6 @@
 #include "views/TMDataObject.h"
 
 #include <QObject>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,6 +55,7 @@ private:
 };
 
 class TTMBaseCtrl : public QObject, public ITMFacadeListener {
+    Q_OBJECT
 public:
     // The owner (the command module) destroys the controller with itself.
     explicit TTMBaseCtrl(QObject* owner = nullptr);

@@ -9,13 +9,11 @@
 #include "views/TMPopupEdit.h"
 
 #include <QPointer>
-
 #include <string>
 
 class QWidget;
 
 namespace qel {
-
 
 // What a drop-down edit needs of the edit form shown as its panel (the edit dialog base implements
 // it).
@@ -36,6 +34,7 @@ public:
 };
 
 class TTMBasePopupeditCtrl : public TTMBaseCtrl {
+    Q_OBJECT
 public:
     static constexpr const char* kDefaultIniSection = "PopupSize";
 

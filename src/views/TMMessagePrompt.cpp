@@ -13,9 +13,9 @@ QString TTMMessagePrompt::MessageText(std::string_view text) {
 }
 
 bool TTMMessagePrompt::Ask(std::string_view question) {
-    const auto answer = QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                                              MessageText(question), QMessageBox::Yes | QMessageBox::No,
-                                              QMessageBox::Yes);
+    const auto answer =
+        QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                              MessageText(question), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return answer == QMessageBox::Yes;
 }
 

@@ -5,7 +5,6 @@
 #include "model/TMPrompt.h"
 
 #include <QString>
-
 #include <string_view>
 
 namespace qel {

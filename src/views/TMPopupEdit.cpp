@@ -95,7 +95,8 @@ void TTMPopupEdit::DropDown() {
         const QRect area = screen->availableGeometry();
         if (position.y() + m_frame->height() > area.bottom())
             position.setY(mapToGlobal(QPoint(0, 0)).y() - m_frame->height());
-        position.setX(std::clamp(position.x(), area.left(), std::max(area.left(), area.right() - m_frame->width())));
+        position.setX(
+            std::clamp(position.x(), area.left(), std::max(area.left(), area.right() - m_frame->width())));
     }
     m_frame->move(position);
     m_droppedDown = true;

@@ -26,8 +26,8 @@ std::vector<std::uint8_t> TTMSystemClipboard::GetData(std::string_view format) c
 
 void TTMSystemClipboard::SetData(std::string_view format, std::vector<std::uint8_t> bytes) {
     auto data = std::make_unique<QMimeData>();
-    data->setData(MimeType(format),
-                  QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    data->setData(MimeType(format), QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<qsizetype>(bytes.size())));
     QGuiApplication::clipboard()->setMimeData(data.release());
 }
 

@@ -74,7 +74,8 @@ std::string TTableCheckData::GetCell(int row, int cell) const {
     if (row < 0 || row >= RowCount() || cell < 0)
         return {};
     const auto& cells = m_rows[static_cast<std::size_t>(row)];
-    return static_cast<std::size_t>(cell) < cells.size() ? cells[static_cast<std::size_t>(cell)] : std::string();
+    return static_cast<std::size_t>(cell) < cells.size() ? cells[static_cast<std::size_t>(cell)]
+                                                         : std::string();
 }
 
 void TTableCheckData::SetCell(int row, int cell, const std::string& text) {
@@ -141,8 +142,9 @@ QVariant TTableCheckDataSource::data(const QModelIndex& index, int role) const {
     if (!m_data || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     if (index.column() == 0)
-        return role == Qt::CheckStateRole ? QVariant(m_data->IsChecked(index.row()) ? Qt::Checked : Qt::Unchecked)
-                                          : QVariant();
+        return role == Qt::CheckStateRole
+                   ? QVariant(m_data->IsChecked(index.row()) ? Qt::Checked : Qt::Unchecked)
+                   : QVariant();
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return toQString(m_data->GetCell(index.row(), index.column()));
     return {};
@@ -175,7 +177,8 @@ Qt::ItemFlags TTableCheckDataSource::flags(const QModelIndex& index) const {
 }
 
 QVariant TTableCheckDataSource::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_headers.size())
         return m_headers[section];
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -188,11 +191,20 @@ TTableCheckController::TTableCheckController(QObject* parent) : QObject(parent),
 }
 
 void TTableCheckController::SetGridView(QTableView* view, int columnCount) {
-    if (m_view)
+    if (m_view) {
         m_view->removeEventFilter(this);
+        m_view->viewport()->removeEventFilter(this);
+        disconnect(m_view, nullptr, this, nullptr);
+    }
     m_view = view;
+    m_viewObject = view;
+    m_viewportObject = view ? view->viewport() : nullptr;
     if (!view)
         return;
+    connect(view, &QObject::destroyed, this, [this] {
+        m_viewObject = nullptr;
+        m_viewportObject = nullptr;
+    });
     m_source.SetColumnCount(columnCount);
     view->setModel(&m_source);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -204,13 +216,13 @@ void TTableCheckController::SetGridView(QTableView* view, int columnCount) {
 }
 
 bool TTableCheckController::eventFilter(QObject* watched, QEvent* event) {
-    if (m_view && (watched == m_view || watched == m_view->viewport())) {
-        if (event->type() == QEvent::MouseButtonDblClick && watched == m_view->viewport()) {
+    if (watched && (watched == m_viewObject || watched == m_viewportObject)) {
+        if (event->type() == QEvent::MouseButtonDblClick && watched == m_viewportObject) {
             select();
             return true;
         }
         // While a cell is edited the keys go to its editor, not to the view.
-        if (event->type() == QEvent::KeyPress && watched == m_view) {
+        if (event->type() == QEvent::KeyPress && watched == m_viewObject) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 select();

@@ -8,11 +8,9 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
-
 #include <functional>
 #include <string>
 #include <vector>
-
 
 namespace qel {
 
@@ -107,6 +105,10 @@ private:
 
     TTableCheckDataSource m_source;
     QPointer<QTableView> m_view;
+    // The watched objects, compared without a cast: events still arrive while the view is being
+    // destroyed.
+    QObject* m_viewObject = nullptr;
+    QObject* m_viewportObject = nullptr;
     QPointer<TTMPopupEdit> m_edit;
 };
 

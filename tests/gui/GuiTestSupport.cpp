@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 namespace qel::test {

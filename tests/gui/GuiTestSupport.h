@@ -3,12 +3,11 @@
 // One start of the real program inside the test process: the start-up steps run one by one with
 // the prompt, the dialogs and the document opener answered by the test.
 
-#include "shell/windows/Program.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/windows/Program.h"
 #include "support/TestSupport.h"
 
 #include <QUrl>
-
 #include <memory>
 #include <string>
 #include <vector>

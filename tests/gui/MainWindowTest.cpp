@@ -1,6 +1,5 @@
-#include "gui/GuiTestSupport.h"
-
 #include "base/Text.h"
+#include "gui/GuiTestSupport.h"
 #include "model/TMUpdateBracket.h"
 #include "platform/SingleInstance.h"
 #include "shell/IniFile.h"
@@ -12,14 +11,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
-
-#include <gtest/gtest.h>
-#include <pugixml.hpp>
-
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
 #include <set>
 
 namespace qel::test {
@@ -48,17 +46,21 @@ TEST_F(MainWindowTest, WithoutADatabaseOnlyTheCommandsThatNeedNoneAreEnabled) {
     EXPECT_EQ(run.window().windowTitle(), QStringLiteral("Qeltasks"));
 
     const std::set<QString> enabled = {
-        "ActionNewDatabase",      "ActionOpenDatabase",
-        "ActionLookAndFeel_Flat", "ActionLookAndFeel_Standard",
-        "ActionLookAndFeel_UltraFlat", "ActionMinimize",
-        "ActionActivateResourceView", "ActionShowTips",
-        "ActionHelp",             "ActionAbout",
-        "ActionWebPage",          "ActionExit"};
-    ASSERT_GT(run.dm().GetActions().size(), 100u);
+        "ActionNewDatabase", "ActionOpenDatabase", "ActionMinimize", "ActionActivateResourceView",
+        "ActionShowTips",    "ActionHelp",         "ActionAbout",    "ActionWebPage",
+        "ActionExit"};
+    // Hidden commands: the look and feel (Qt reports a hidden action disabled) and Minimize To Tray
+    // while "MinimizeByEsc" is off.
+    const std::set<QString> hidden = {"ActionLookAndFeel_Flat", "ActionLookAndFeel_Standard",
+                                      "ActionLookAndFeel_UltraFlat", "ActionMinimizeToTray"};
+    ASSERT_EQ(run.dm().GetActions().size(), 99u) << "every command of the tables";
     for (TTMAction* action : run.dm().GetActions()) {
         action->Update();
-        EXPECT_EQ(action->isEnabled(), enabled.count(action->objectName()) == 1)
-            << action->objectName().toStdString();
+        const QString name = action->objectName();
+        EXPECT_EQ(action->isVisible(), hidden.count(name) == 0) << name.toStdString();
+        if (action->isVisible()) {
+            EXPECT_EQ(action->isEnabled(), enabled.count(name) == 1) << name.toStdString();
+        }
     }
     EXPECT_TRUE(run.command("ActionLookAndFeel_UltraFlat").isChecked()) << "look and feel 2 by default";
 }
@@ -102,10 +104,28 @@ TEST_F(MainWindowTest, OpenDatabaseAndTheFileHistorySwitchDatabases) {
     emit history->aboutToShow();
     ASSERT_EQ(history->actions().size(), 2);
     // The ampersand of the name is shown, not taken as an accelerator.
-    EXPECT_EQ(history->actions()[0]->text(), QString::fromStdString(escapeAmpersands(fileHistoryCaption(second))));
+    EXPECT_EQ(history->actions()[0]->text(),
+              QString::fromStdString(escapeAmpersands(fileHistoryCaption(second))));
     history->actions()[1]->trigger();
     GuiRun::settle();
     EXPECT_EQ(taskNamesOf(run.dm().GetFacade()), std::vector<std::string>{"one"});
+}
+
+TEST_F(MainWindowTest, NewDatabaseAndSaveAsMakeTheNewFileTheOpenOne) {
+    GuiRun run(appFolder(), demoPath());
+    run.start();
+    run.dialogs.saveFiles = {folder / "copy.qeldb"};
+    ASSERT_TRUE(run.trigger("ActionSaveAs"));
+    EXPECT_EQ(run.window().windowTitle(),
+              QString::fromStdString("Qeltasks [" + (folder / "copy.qeldb") + "] "));
+    EXPECT_EQ(taskNamesIn(folder / "copy.qeldb").size(), 300u);
+
+    run.dialogs.newDatabase = {TNewDatabaseParams{folder.path(), "fresh"}};
+    ASSERT_TRUE(run.trigger("ActionNewDatabase"));
+    EXPECT_EQ(run.dm().GetSettings().GetLastOpened(), folder / "fresh.qeldb");
+    EXPECT_EQ(categoryNamesOf(run.dm().GetFacade()), std::vector<std::string>{"My Tasks"});
+    EXPECT_TRUE(run.command("ActionSaveDatabase").isEnabled());
+    EXPECT_TRUE(run.prompt.messages.empty());
 }
 
 TEST_F(MainWindowTest, ClosingStoresTheLayoutWhichTheNextStartRestores) {
@@ -160,8 +180,9 @@ TEST_F(MainWindowTest, ExportToQelxmlWritesTheDocumentAndOffersToOpenIt) {
     ASSERT_EQ(run.dialogs.fileDialogs.size(), 1u);
     EXPECT_EQ(run.dialogs.fileDialogs[0].Title, "Enter a filename for the export operation");
     EXPECT_EQ(fs::path(run.dialogs.fileDialogs[0].InitialPath).filename(), "qel_export_file");
-    EXPECT_EQ(run.prompt.questions,
-              std::vector<std::string>{"Operation is successfully accomplished.\rDo you want to open the file?"});
+    EXPECT_EQ(
+        run.prompt.questions,
+        std::vector<std::string>{"Operation is successfully accomplished.\rDo you want to open the file?"});
     const std::string exported = folder / "export.qelxml";
     ASSERT_EQ(run.opened.size(), 1u);
     EXPECT_EQ(run.opened[0], QUrl::fromLocalFile(QString::fromStdString(exported)));
@@ -181,8 +202,8 @@ TEST_F(MainWindowTest, SharedShortcutsGoToTheEnabledCommandAndDelReachesTheWindo
     GuiRun run(appFolder(), demoPath());
     run.start();
     std::map<std::string, int> runs;
-    for (const char* name : {"ActionNewTask", "ActionNewResource", "ActionResetFilter", "ActionFilterClear",
-                             "ActionDeleteTask"})
+    for (const char* name :
+         {"ActionNewTask", "ActionNewResource", "ActionResetFilter", "ActionFilterClear", "ActionDeleteTask"})
         run.dm().SetCommandHandlers(QLatin1String(name), [&runs, name](TTMAction&) { ++runs[name]; });
     TFrmMain& window = run.window();
     window.activateWindow();
@@ -197,12 +218,17 @@ TEST_F(MainWindowTest, SharedShortcutsGoToTheEnabledCommandAndDelReachesTheWindo
     QTest::keyClick(&window, Qt::Key_Delete);
     EXPECT_EQ(runs["ActionDeleteTask"], 1);
 
-    // Del is not taken from the note editor.
-    auto* note = new QLineEdit;
-    window.GetPanel(QStringLiteral("NotePanel"))->widget()->layout()->addWidget(note);
-    note->setFocus();
-    GuiRun::settle();
-    QTest::keyClick(note, Qt::Key_Delete);
+    // Del is not taken from the filter pane (nor the note), nor from any text being edited.
+    auto* filterControl = new QPushButton(QStringLiteral("condition"));
+    filterControl->setFocusPolicy(Qt::StrongFocus);
+    window.GetPanel(QStringLiteral("FiltersBar"))->widget()->layout()->addWidget(filterControl);
+    auto* cellEditor = new QLineEdit(window.GetTaskGridPlace());
+    for (QWidget* control : std::initializer_list<QWidget*>{filterControl, cellEditor}) {
+        control->show();
+        control->setFocus();
+        GuiRun::settle();
+        QTest::keyClick(control, Qt::Key_Delete);
+    }
     EXPECT_EQ(runs["ActionDeleteTask"], 1);
 
     ASSERT_TRUE(run.trigger("ActionActivateResourceView"));
@@ -265,7 +291,8 @@ TEST_F(MainWindowTest, ASecondCopyOfTheProgramIsRefused) {
     running->SetRestoreHandler([&restores] { ++restores; });
     ASSERT_FALSE(running->RestoreIfRunning());
 
-    const auto startCopy = [&](QProcess& process, const std::string& appFolderOfCopy, const QStringList& arguments) {
+    const auto startCopy = [&](QProcess& process, const std::string& appFolderOfCopy,
+                               const QStringList& arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QEL_APP_DIR"), QString::fromStdString(appFolderOfCopy));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

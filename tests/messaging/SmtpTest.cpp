@@ -340,6 +340,10 @@ TEST_F(SmtpTest, FailuresAreReportedAndDiscardTheQueue) {
         if (!c.dead && !c.hang) {
             EXPECT_TRUE(mails().empty());
         }
+        if (c.hang) {
+            // While the network blocks, the window is let repaint, not only at status changes.
+            EXPECT_GE(host.pumps, static_cast<int>(host.progress.size()) + 2);
+        }
     }
 }
 

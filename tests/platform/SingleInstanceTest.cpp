@@ -4,16 +4,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
-
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
-
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
-#include <functional>
-#include <memory>
 
 namespace qel {
 namespace {
@@ -85,7 +82,8 @@ TEST_F(SingleInstanceTest, TheNameLeftByACrashedCopyDoesNotBlock) {
 
 TEST_F(SingleInstanceTest, TheNameFollowsTheProgramFileNotTheWayItIsWritten) {
     QDir().mkpath(folder.filePath(QStringLiteral("bin")));
-    EXPECT_EQ(SingleInstanceKey(program), SingleInstanceKey(folder.filePath(QStringLiteral("bin/../bin/qeltasks"))));
+    EXPECT_EQ(SingleInstanceKey(program),
+              SingleInstanceKey(folder.filePath(QStringLiteral("bin/../bin/qeltasks"))));
     EXPECT_NE(SingleInstanceKey(program), SingleInstanceKey(other));
 }
 
@@ -102,8 +100,8 @@ private:
     std::unique_ptr<QCoreApplication> m_app;
 };
 
-[[maybe_unused]] ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 } // namespace
 } // namespace qel
-

@@ -86,6 +86,9 @@ TEST(IniFile, ReadsUtf8AndLegacyFilesWithAnyLineEnds) {
     const TIniFile legacy = TIniFile::FromText("[A]\rSenderName=J\xFCrgen\r[B]\nK=\x80 5\n");
     EXPECT_EQ(legacy.ReadString("A", "SenderName", ""), "J\xC3\xBCrgen");
     EXPECT_EQ(legacy.ReadString("B", "K", ""), "\xE2\x82\xAC 5");
+    // A file edited by hand may mix both.
+    const TIniFile mixed = TIniFile::FromText("[A]\nUtf8=J\xC3\xBCrgen\nLegacy=J\xFCrgen\n");
+    EXPECT_EQ(mixed.ReadString("A", "Utf8", ""), mixed.ReadString("A", "Legacy", "x"));
 }
 
 TEST(IniFile, HostileFilesGiveASaneResult) {

@@ -4,7 +4,6 @@
 #include "views/TMErrorReport.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>

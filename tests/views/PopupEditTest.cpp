@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
 
 namespace qel {
@@ -24,7 +23,8 @@ struct NameData final : ITMDataObjectToString {
 // An edit form with one field, as the filter bar's drop-downs have.
 class NameForm final : public TFrmBaseEdit {
 public:
-    explicit NameForm(QWidget* parent) : TFrmBaseEdit(parent, "TFrmNameForm", QStringLiteral("Name"), EMode::Edit) {
+    explicit NameForm(QWidget* parent)
+        : TFrmBaseEdit(parent, "TFrmNameForm", QStringLiteral("Name"), EMode::Edit) {
         auto* layout = new QVBoxLayout(ContentArea());
         field = new QLineEdit(ContentArea());
         layout->addWidget(field);
@@ -119,7 +119,8 @@ TEST_F(PopupEditTest, APanelResizedByTheUserOpensWithThatSizePerSection) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form->size(), chosen);
     edit->CloseUp();
-    EXPECT_EQ(TIniFile::Load(form->GetSettingsFileName()).ReadInteger("OtherPopup", "PopupWidth", 0), other.width());
+    EXPECT_EQ(TIniFile::Load(form->GetSettingsFileName()).ReadInteger("OtherPopup", "PopupWidth", 0),
+              other.width());
 }
 
 TEST_F(PopupEditTest, EditDialogCaptionAndOkFollowTheModifiedFlag) {

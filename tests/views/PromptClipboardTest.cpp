@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 namespace qel {
@@ -22,7 +21,8 @@ TEST(TTMSystemClipboardTest, BlocksTravelUnderTheNamedMimeType) {
     EXPECT_TRUE(clipboard.HasFormat("Qel Taskpad Data"));
     EXPECT_FALSE(clipboard.HasFormat("Other"));
     EXPECT_EQ(clipboard.GetData("Qel Taskpad Data"), (std::vector<std::uint8_t>{1, 2, 0, 255}));
-    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(TTMSystemClipboard::MimeType("Qel Taskpad Data")));
+    EXPECT_TRUE(
+        QApplication::clipboard()->mimeData()->hasFormat(TTMSystemClipboard::MimeType("Qel Taskpad Data")));
 
     QApplication::clipboard()->setText(QStringLiteral("plain text"));
     EXPECT_FALSE(clipboard.HasFormat("Qel Taskpad Data"));

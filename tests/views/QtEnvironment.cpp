@@ -4,7 +4,6 @@
 #include "shell/windows/Program.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -21,6 +20,7 @@ private:
     std::unique_ptr<qel::TQelApplication> m_app;
 };
 
-[[maybe_unused]] ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 } // namespace

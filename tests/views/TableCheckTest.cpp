@@ -1,10 +1,10 @@
-#include "views/TMPopupEdit.h"
 #include "views/TableCheck.h"
+
+#include "views/TMPopupEdit.h"
 
 #include <QAbstractItemModelTester>
 #include <QTableView>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace qel {

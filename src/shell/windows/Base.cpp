@@ -44,7 +44,8 @@ TFormPlacement::TFormPlacement(std::string fileName, std::string section)
 
 void TFormPlacement::Save(const QWidget& window) const {
     TIniFile ini = TIniFile::Load(m_fileName);
-    const QRect normal = window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry();
+    const QRect normal =
+        window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry();
     ini.WriteInteger(m_section, kLeft, normal.x());
     ini.WriteInteger(m_section, kTop, normal.y());
     ini.WriteInteger(m_section, kWidth, normal.width());
@@ -77,7 +78,8 @@ bool TFormPlacement::Restore(QWidget& window) const {
     return true;
 }
 
-TFrmBase::TFrmBase(QWidget* parent, std::string className) : QDialog(parent), m_className(std::move(className)) {
+TFrmBase::TFrmBase(QWidget* parent, std::string className)
+    : QDialog(parent), m_className(std::move(className)) {
     setObjectName(QString::fromStdString(m_className));
 }
 

@@ -5,7 +5,6 @@
 // folder, section "Default" unless told otherwise.
 
 #include <QDialog>
-
 #include <string>
 
 namespace qel {

@@ -19,8 +19,9 @@
 namespace qel {
 
 TFrmBaseEdit::TFrmBaseEdit(QWidget* parent, std::string className, const QString& designCaption, EMode mode)
-    : TFrmBase(parent, std::move(className)), m_content(new QWidget(this)), m_okButton(new QPushButton(tr("Ok"))),
-      m_cancelButton(new QPushButton(tr("Cancel"))), m_designCaption(designCaption), m_mode(mode) {
+    : TFrmBase(parent, std::move(className)), m_content(new QWidget(this)),
+      m_okButton(new QPushButton(tr("Ok"))), m_cancelButton(new QPushButton(tr("Cancel"))),
+      m_designCaption(designCaption), m_mode(mode) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_content, 1);
     auto* buttons = new QDialogButtonBox(this);
@@ -108,7 +109,8 @@ void TFrmBaseEdit::LoadFromData() {}
 void TFrmBaseEdit::SaveToData() {}
 
 QString TFrmBaseEdit::GetDialogCaption() const {
-    return m_designCaption + (m_mode == EMode::New ? QStringLiteral(" [ New ]") : QStringLiteral(" [ Edit ]"));
+    return m_designCaption +
+           (m_mode == EMode::New ? QStringLiteral(" [ New ]") : QStringLiteral(" [ Edit ]"));
 }
 
 void TFrmBaseEdit::CanAcceptOnEnter(bool&) {}

@@ -15,7 +15,6 @@ class QPushButton;
 
 namespace qel {
 
-
 class TFrmBaseEdit : public TFrmBase, public ITMPopupEditForm {
     Q_OBJECT
 public:

@@ -81,13 +81,13 @@ QString defaultSuffix(const TFileDialogParams& params) {
 
 TFrmInputNewDatabaseParam::TFrmInputNewDatabaseParam(QWidget* parent, const TNewDatabaseParams& initial,
                                                      IDatabaseDialogs::TNewDatabaseValidator validate)
-    : TFrmBase(parent, "TFrmInputNewDatabaseParam"), m_validate(std::move(validate)), m_path(new QLineEdit(this)),
-      m_name(new QLineEdit(this)), m_ok(nullptr) {
+    : TFrmBase(parent, "TFrmInputNewDatabaseParam"), m_validate(std::move(validate)),
+      m_path(new QLineEdit(this)), m_name(new QLineEdit(this)), m_ok(nullptr) {
     setWindowTitle(toQString(dbtext::kNewDatabaseCaption));
     m_path->setObjectName(QStringLiteral("EditPath"));
     m_name->setObjectName(QStringLiteral("EditName"));
-    m_name->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(kDatabaseNamePattern)), m_name));
+    m_name->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QString::fromLatin1(kDatabaseNamePattern)), m_name));
     m_path->setText(toQString(initial.Folder));
     m_name->setText(toQString(initial.Name));
 
@@ -178,7 +178,8 @@ QString TFrmSetPassword::GetPassword() const {
 
 void TFrmSetPassword::Ok() {
     const std::string message =
-        m_validate ? m_validate(m_first->text().toStdString(), m_second->text().toStdString()) : std::string();
+        m_validate ? m_validate(m_first->text().toStdString(), m_second->text().toStdString())
+                   : std::string();
     if (!message.empty()) {
         m_first->setFocus();
         tellInformation(message);
@@ -187,8 +188,9 @@ void TFrmSetPassword::Ok() {
     TFrmBase::Ok();
 }
 
-std::optional<TNewDatabaseParams> TQtDatabaseDialogs::AskNewDatabaseParams(const TNewDatabaseParams& initial,
-                                                                          const TNewDatabaseValidator& validate) {
+std::optional<TNewDatabaseParams>
+TQtDatabaseDialogs::AskNewDatabaseParams(const TNewDatabaseParams& initial,
+                                         const TNewDatabaseValidator& validate) {
     TFrmInputNewDatabaseParam dialog(QApplication::activeWindow(), initial, validate);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -239,7 +241,8 @@ std::optional<std::string> TQtDatabaseDialogs::AskSaveFileName(const TFileDialog
 
 EChangedFileChoice TQtDatabaseDialogs::AskChangedOnDisk(const std::string& question) {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                    TTMMessagePrompt::MessageText(question), QMessageBox::NoButton, QApplication::activeWindow());
+                    TTMMessagePrompt::MessageText(question), QMessageBox::NoButton,
+                    QApplication::activeWindow());
     QPushButton* overwrite = box.addButton(QObject::tr("Overwrite"), QMessageBox::DestructiveRole);
     QPushButton* saveAs = box.addButton(QObject::tr("Save As..."), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);

@@ -7,23 +7,27 @@
 #include "shell/windows/Base.h"
 #include "shell/windows/NavigationBar.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace qel {
@@ -43,7 +47,7 @@ constexpr const char* kNavigationSection = "NavigationBar";
 constexpr const char* kTrayHintText = "Double Click on this icon to Restore";
 
 // Panels in the order of the "Panels" list.
-const char* const kPanelOrder[] = {"NavigationBar", "NotePanel", "CategoriesBar",
+const char* const kPanelOrder[] = {"NavigationBar", "NotePanel",    "CategoriesBar",
                                    "FiltersBar",    "SearchResult", "ResourceAssignmentBar"};
 
 const char* const kStatusNames[] = {"Created", "Open", "Waiting", "Put On Hold", "Cancelled", "Ok"};
@@ -127,7 +131,8 @@ QIcon ApplicationIcon() {
 TFrmMain::TFrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     setObjectName(QStringLiteral("TFrmMain"));
     setWindowIcon(ApplicationIcon());
-    setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks |
+                   QMainWindow::AllowNestedDocks);
     resize(1100, 720);
     createCentralArea();
     createMenus();
@@ -197,8 +202,9 @@ void TFrmMain::createMenus() {
     add(file, {"ActionNewDatabase", "ActionOpenDatabase", "ActionSaveDatabase", "ActionSaveAs",
                "ActionDatabaseSaveCopyAs", nullptr});
     add(file->addMenu(tr("Import")), {"ActionImportCSV"});
-    add(file->addMenu(tr("Export")), {"ActionExportData_XML", "ActionExportCSV", nullptr, "ActionExportViewToExcel",
-                                      "ActionExportViewToHTML", "ActionExportViewToText", "ActionExportViewToXML"});
+    add(file->addMenu(tr("Export")),
+        {"ActionExportData_XML", "ActionExportCSV", nullptr, "ActionExportViewToExcel",
+         "ActionExportViewToHTML", "ActionExportViewToText", "ActionExportViewToXML"});
     add(file, {nullptr, "ActionPrintPreview", "ActionPrint", nullptr, "ActionExit"});
 
     QMenu* view = bar->addMenu(tr("&View"));
@@ -213,9 +219,9 @@ void TFrmMain::createMenus() {
     m_showNotes->setIcon(QIcon::fromTheme(QStringLiteral("accessories-text-editor")));
     m_showNotes->setEnabled(false);
     view->addAction(m_showNotes);
-    add(view, {"ActionAlwaysExpand", "ActionExpandAll", "ActionCollapseAll", nullptr, "ActionActivateTaskView",
-               "ActionActivateResourceView", nullptr, "ActionMinimizeToTray", nullptr, "ActionColumns",
-               "ActionTaskListColumns", "ActionResourceColumns"});
+    add(view, {"ActionAlwaysExpand", "ActionExpandAll", "ActionCollapseAll", nullptr,
+               "ActionActivateTaskView", "ActionActivateResourceView", nullptr, "ActionMinimizeToTray",
+               nullptr, "ActionColumns", "ActionTaskListColumns", "ActionResourceColumns"});
     add(view->addMenu(tr("Column Layouts")),
         {"ActionColumnLayouts", "ActionSaveColumnLayoutAs", "ActionDeleteCurrentLayout"});
     m_toolbarsMenu = view->addMenu(tr("Toolbars"));
@@ -227,11 +233,12 @@ void TFrmMain::createMenus() {
 
     QMenu* tasks = bar->addMenu(tr("&Tasks"));
     tasks->setObjectName(QStringLiteral("MenuTasks"));
-    add(tasks, {"ActionNewTask", "ActionEditTask", "ActionDeleteTask", "ActionTaskView_DuplicateTask", nullptr,
-                "ActionTaskView_CopyTasks", "ActionTaskView_PasteTasks", nullptr, "ActionTaskMoveUp",
+    add(tasks, {"ActionNewTask", "ActionEditTask", "ActionDeleteTask", "ActionTaskView_DuplicateTask",
+                nullptr, "ActionTaskView_CopyTasks", "ActionTaskView_PasteTasks", nullptr, "ActionTaskMoveUp",
                 "ActionTaskMoveDown", "ActionPriorityUp", "ActionDecreasePriority", nullptr});
     add(tasks->addMenu(tr("Task Filter")), {"ActionFilterClear", "ActionFilterCombo"});
-    add(tasks, {nullptr, "ActionFindTasks", nullptr, "ActionPasteFromClipboard", nullptr, "ActionSetDueDateForTasks"});
+    add(tasks, {nullptr, "ActionFindTasks", nullptr, "ActionPasteFromClipboard", nullptr,
+                "ActionSetDueDateForTasks"});
     m_changeCategoryMenu = tasks->addMenu(tr("Change Category"));
     m_changeCategoryMenu->setObjectName(QStringLiteral("MenuChangeCategory"));
     m_changeStatusMenu = tasks->addMenu(tr("Change Status"));
@@ -241,17 +248,18 @@ void TFrmMain::createMenus() {
     connect(m_changeStatusMenu, &QMenu::aboutToShow, this, &TFrmMain::rebuildChangeStatusMenu);
 
     QMenu* categories = bar->addMenu(tr("&Categories"));
-    add(categories, {"ActionAddCategory", "ActionAddSubCategory", "ActionEditCategory", "ActionDeleteCategory", nullptr,
-                     "ActionCategoryOutdent", "ActionCategoryIndent", nullptr, "ActionCategoryMoveUp",
-                     "ActionCategoryMoveDown", "ActionSortCategories", nullptr, "ActionSetFilterByCategory",
-                     "ActionCategoryTree_SetFilterByParentOnly", "ActionCategoryFilterClear", nullptr});
+    add(categories,
+        {"ActionAddCategory", "ActionAddSubCategory", "ActionEditCategory", "ActionDeleteCategory", nullptr,
+         "ActionCategoryOutdent", "ActionCategoryIndent", nullptr, "ActionCategoryMoveUp",
+         "ActionCategoryMoveDown", "ActionSortCategories", nullptr, "ActionSetFilterByCategory",
+         "ActionCategoryTree_SetFilterByParentOnly", "ActionCategoryFilterClear", nullptr});
     add(categories->addMenu(tr("Export Category")),
         {"ActionExportCategoryToExcel", "ActionExportCategoryToHTML", "ActionExportCategoryToTxt"});
     add(categories, {"ActionCategoryPreview", "ActionCategoryPrint"});
 
     QMenu* resources = bar->addMenu(tr("&Resources"));
-    add(resources, {"ActionNewResource", "ActionEditResource", "ActionDeleteResource", nullptr, "ActionSendToDoList",
-                    "ActionPutToDoListToFTP"});
+    add(resources, {"ActionNewResource", "ActionEditResource", "ActionDeleteResource", nullptr,
+                    "ActionSendToDoList", "ActionPutToDoListToFTP"});
 
     add(bar->addMenu(tr("T&ools")), {"ActionOptions"});
     add(bar->addMenu(tr("&Help")), {"ActionHelp", "ActionShowTips", "ActionAbout", nullptr, "ActionWebPage"});
@@ -275,26 +283,28 @@ void TFrmMain::createToolBars() {
         return toolbar;
     };
     QToolBar* main = bar("BarMain", tr("Main"),
-                         {"ActionNewDatabase", "ActionOpenDatabase", "ActionSaveDatabase", nullptr, "ActionPrint",
-                          "ActionPrintPreview"},
+                         {"ActionNewDatabase", "ActionOpenDatabase", "ActionSaveDatabase", nullptr,
+                          "ActionPrint", "ActionPrintPreview"},
                          this);
     if (auto* open = qobject_cast<QToolButton*>(main->widgetForAction(action("ActionOpenDatabase")))) {
         open->setMenu(m_fileHistoryMenu);
         open->setPopupMode(QToolButton::MenuButtonPopup);
     }
     QToolBar* tasks = bar("BarTasks", tr("Tasks"),
-                          {"ActionNewTask", "ActionEditTask", "ActionDeleteTask", nullptr, "ActionFindTasks", nullptr,
-                           "ActionTaskMoveDown", "ActionTaskMoveUp", nullptr, "ActionDecreasePriority",
-                           "ActionPriorityUp", "ActionSendTaskToResource", nullptr},
+                          {"ActionNewTask", "ActionEditTask", "ActionDeleteTask", nullptr, "ActionFindTasks",
+                           nullptr, "ActionTaskMoveDown", "ActionTaskMoveUp", nullptr,
+                           "ActionDecreasePriority", "ActionPriorityUp", "ActionSendTaskToResource", nullptr},
                           this);
     tasks->addAction(m_showNotes);
     QToolBar* resource = bar("BarResource", tr("Resource"),
-                             {"ActionNewResource", "ActionEditResource", "ActionDeleteResource", "ActionSendToDoList",
-                              "ActionPutToDoListToFTP"},
+                             {"ActionNewResource", "ActionEditResource", "ActionDeleteResource",
+                              "ActionSendToDoList", "ActionPutToDoListToFTP"},
                              this);
-    QToolBar* layouts = bar("BarColumnLayouts", tr("Column Layouts"),
-                            {"ActionColumnLayouts", "ActionSaveColumnLayoutAs", "ActionDeleteCurrentLayout"}, this);
-    QToolBar* views = bar("BarViews", tr("Views"), {"ActionActivateTaskView", "ActionActivateResourceView"}, this);
+    QToolBar* layouts =
+        bar("BarColumnLayouts", tr("Column Layouts"),
+            {"ActionColumnLayouts", "ActionSaveColumnLayoutAs", "ActionDeleteCurrentLayout"}, this);
+    QToolBar* views =
+        bar("BarViews", tr("Views"), {"ActionActivateTaskView", "ActionActivateResourceView"}, this);
     for (QToolBar* toolbar : {main, tasks, resource, layouts, views}) {
         // Toolbars dock at the top or the bottom only.
         toolbar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
@@ -347,25 +357,26 @@ void TFrmMain::createPanels() {
         withBar("BarCategories", tr("Categories"),
                 {"ActionAddCategory", "ActionAddSubCategory", "ActionEditCategory", "ActionDeleteCategory"},
                 placeholder(tr("Categories"), tr("The category tree with its task counts."))));
-    QDockWidget* filters =
-        addPanel("FiltersBar", tr("Filters Bar"), Qt::RightDockWidgetArea,
-                 withBar("BarFilter", tr("Filter"),
-                         {"ActionFilterCombo", "ActionFilterPresetSaveAs", "ActionFilterClear",
-                          "ActionFilterPresetDelete"},
-                         placeholder(tr("Filters"), tr("The conditions of the work filter and its presets."))));
+    QDockWidget* filters = addPanel(
+        "FiltersBar", tr("Filters Bar"), Qt::RightDockWidgetArea,
+        withBar("BarFilter", tr("Filter"),
+                {"ActionFilterCombo", "ActionFilterPresetSaveAs", "ActionFilterClear",
+                 "ActionFilterPresetDelete"},
+                placeholder(tr("Filters"), tr("The conditions of the work filter and its presets."))));
     QDockWidget* assignments =
         addPanel("ResourceAssignmentBar", tr("Resource Assignment Bar"), Qt::RightDockWidgetArea,
                  placeholder(tr("Resource Assignment"), tr("The resources of the focused task.")));
     splitDockWidget(categories, filters, Qt::Vertical);
     splitDockWidget(filters, assignments, Qt::Vertical);
 
-    QDockWidget* note = addPanel(
-        "NotePanel", tr("Note"), Qt::BottomDockWidgetArea,
-        withBar("BarNote", tr("Note"),
-                {"ActionPostDataToTask", nullptr, "ActionPreviewNote", "ActionPrintNote", nullptr, "ActionBold",
-                 "ActionItalic", "ActionUnderline", nullptr, "ActionFontSizeUp", "ActionFontSizeDown", nullptr,
-                 "ActionAlignLeft", "ActionAlignCenter", "ActionAlignRight", "ActionBullets"},
-                placeholder(tr("Note"), tr("The note of the focused task."))));
+    QDockWidget* note =
+        addPanel("NotePanel", tr("Note"), Qt::BottomDockWidgetArea,
+                 withBar("BarNote", tr("Note"),
+                         {"ActionPostDataToTask", nullptr, "ActionPreviewNote", "ActionPrintNote", nullptr,
+                          "ActionBold", "ActionItalic", "ActionUnderline", nullptr, "ActionFontSizeUp",
+                          "ActionFontSizeDown", nullptr, "ActionAlignLeft", "ActionAlignCenter",
+                          "ActionAlignRight", "ActionBullets"},
+                         placeholder(tr("Note"), tr("The note of the focused task."))));
     QDockWidget* search = addPanel("SearchResult", tr("Search result"), Qt::BottomDockWidgetArea,
                                    placeholder(tr("Search result"), tr("The tasks found by Find Task(s).")));
     tabifyDockWidget(note, search);
@@ -386,11 +397,11 @@ void TFrmMain::createNavigationBar() {
             g->AddLink(action(name));
         return g;
     };
-    group(tr("General"),
-          {"ActionNewDatabase", "ActionOpenDatabase", "ActionSaveDatabase", "ActionPrint", "ActionPrintPreview"});
-    group(tr("Task Operations"), {"ActionNewTask", "ActionEditTask", "ActionDeleteTask", "ActionTaskMoveUp",
-                                  "ActionTaskMoveDown", "ActionPriorityUp", "ActionDecreasePriority",
-                                  "ActionSendTaskToResource"});
+    group(tr("General"), {"ActionNewDatabase", "ActionOpenDatabase", "ActionSaveDatabase", "ActionPrint",
+                          "ActionPrintPreview"});
+    group(tr("Task Operations"),
+          {"ActionNewTask", "ActionEditTask", "ActionDeleteTask", "ActionTaskMoveUp", "ActionTaskMoveDown",
+           "ActionPriorityUp", "ActionDecreasePriority", "ActionSendTaskToResource"});
     group(tr("Category Operations"),
           {"ActionAddCategory", "ActionAddSubCategory", "ActionEditCategory", "ActionDeleteCategory",
            "ActionCategoryMoveUp", "ActionCategoryMoveDown", "ActionSortCategories", "ActionCategoryOutdent",
@@ -403,13 +414,14 @@ void TFrmMain::createNavigationBar() {
     all->setEnabled(false);
     byCategory->AddLink(all);
     byCategory->hide();
-    TNavigationGroup* resources = group(tr("Resource Operations"), {"ActionNewResource", "ActionEditResource",
-                                                                    "ActionDeleteResource", "ActionSendToDoList"});
+    TNavigationGroup* resources =
+        group(tr("Resource Operations"),
+              {"ActionNewResource", "ActionEditResource", "ActionDeleteResource", "ActionSendToDoList"});
     resources->hide();
     QDockWidget* dock = addPanel("NavigationBar", tr("Navigation Bar"), Qt::LeftDockWidgetArea, m_navigation);
     dock->setMinimumWidth(160);
     // The default widths and heights, before a stored layout applies.
-    resizeDocks({dock, GetPanel(QStringLiteral("CategoriesBar"))}, {220, 300}, Qt::Horizontal);
+    resizeDocks({dock, GetPanel(QStringLiteral("CategoriesBar"))}, {245, 300}, Qt::Horizontal);
     resizeDocks({GetPanel(QStringLiteral("NotePanel"))}, {150}, Qt::Vertical);
 }
 
@@ -428,7 +440,8 @@ void TFrmMain::createTray() {
     m_trayMenu->addAction(action("ActionHelp"));
     m_trayHomePage = m_trayMenu->addAction(tr("Internet Support"));
     m_trayHomePage->setObjectName(QStringLiteral("TrayInternetSupport"));
-    connect(m_trayHomePage, &QAction::triggered, this, [this] { m_dm.FindAction("ActionWebPage")->Execute(); });
+    connect(m_trayHomePage, &QAction::triggered, this,
+            [this] { m_dm.FindAction("ActionWebPage")->Execute(); });
     m_trayMenu->addSeparator();
     m_trayNewTask = m_trayMenu->addAction(tr("New Task"));
     m_trayNewTask->setObjectName(QStringLiteral("TrayNewTask"));
@@ -523,11 +536,13 @@ void TFrmMain::loadToolBarLayout() {
     }
     if (order.empty())
         return;
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [position, toolbar] : order) {
         const std::string section = toolbar->objectName().toStdString();
         const int stored = ini.ReadInteger(section, "Area", Qt::TopToolBarArea);
-        const Qt::ToolBarArea area = stored == Qt::BottomToolBarArea ? Qt::BottomToolBarArea : Qt::TopToolBarArea;
+        const Qt::ToolBarArea area =
+            stored == Qt::BottomToolBarArea ? Qt::BottomToolBarArea : Qt::TopToolBarArea;
         removeToolBar(toolbar);
         if (ini.ReadBool(section, "Break", false))
             addToolBarBreak(area);
@@ -763,8 +778,8 @@ void TFrmMain::RunTrayHint() {
     ini.WriteInteger(kTraySection, kHintCountKey, count);
     saveIni(ini, file);
     if (count > 0 && m_tray)
-        m_tray->showMessage(QLatin1String(kProductName), QLatin1String(kTrayHintText), QSystemTrayIcon::Information,
-                            kTrayHintSeconds * 1000);
+        m_tray->showMessage(QLatin1String(kProductName), QLatin1String(kTrayHintText),
+                            QSystemTrayIcon::Information, kTrayHintSeconds * 1000);
 }
 
 // --- IDatabaseLifecycleHost ---
@@ -798,7 +813,8 @@ bool TFrmMain::RunClosingSequence(bool allowRefusal) {
     TDatabaseLifecycle& lifecycle = m_dm.GetLifecycle();
     if (lifecycle.IsDatabaseOpen() && !lifecycle.SaveDatabase() && allowRefusal) {
         // The save failed and said why. Closing now would lose the changes since the last save.
-        if (!m_dm.GetPrompt().Ask("The database could not be saved.\rClose anyway and lose the unsaved changes?")) {
+        if (!m_dm.GetPrompt().Ask(
+                "The database could not be saved.\rClose anyway and lose the unsaved changes?")) {
             m_dm.GetReminderTimer().start();
             return false;
         }
@@ -862,12 +878,19 @@ void TFrmMain::showEvent(QShowEvent* event) {
 
 bool TFrmMain::focusInEditingPanel() const {
     const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
     for (const char* name : {"NotePanel", "FiltersBar"}) {
         const QDockWidget* dock = GetPanel(QLatin1String(name));
-        if (focus && dock && dock->isAncestorOf(focus))
+        if (dock && dock->isAncestorOf(focus))
             return true;
     }
-    return false;
+    // Any text being edited (a grid cell's editor, a picker of a toolbar) keeps its Del as well.
+    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus) ||
+        qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(focus);
+    return combo && combo->isEditable();
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {

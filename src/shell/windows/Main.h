@@ -12,7 +12,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-
 #include <map>
 #include <string>
 
@@ -120,10 +119,12 @@ private:
     void refreshTitle();
     void refreshPlaceholders();
     void onViewChanged(EMainView view);
-    // Whether the keyboard focus is in a panel whose editors take Del themselves.
+    // Whether the keyboard focus is in a panel whose editors take Del themselves (the note, the
+    // filter pane) or in any text editor.
     bool focusInEditingPanel() const;
     QAction* action(const char* name) const;
-    QDockWidget* addPanel(const char* objectName, const QString& caption, Qt::DockWidgetArea area, QWidget* content);
+    QDockWidget* addPanel(const char* objectName, const QString& caption, Qt::DockWidgetArea area,
+                          QWidget* content);
 
     Tdm& m_dm;
     QStackedWidget* m_levels = nullptr;

@@ -5,7 +5,6 @@
 
 #include <QScrollArea>
 #include <QString>
-
 #include <vector>
 
 class QAction;

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
-
 #include <cstdio>
 
 namespace qel {
@@ -95,7 +94,8 @@ void TQelProgram::OpenDatabase() {
 
 void TQelProgram::CreateMainWindow() {
     m_mainWindow = std::make_unique<TFrmMain>(*m_dm);
-    QObject::connect(m_mainWindow.get(), &TFrmMain::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(m_mainWindow.get(), &TFrmMain::closed, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
 }
 
 void TQelProgram::RestoreMainWindowPlacement() {

@@ -10,7 +10,6 @@
 #include "shell/windows/Tdm.h"
 
 #include <QApplication>
-
 #include <memory>
 #include <string>
 

@@ -8,6 +8,7 @@
 #include "shell/windows/Main.h"
 #include "shell/windows/TipOfDay.h"
 #include "storage/XmlExport.h"
+#include "views/TMBaseCtrl.h"
 #include "views/TMErrorReport.h"
 
 #include <QActionGroup>
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStyle>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -39,7 +39,8 @@ constexpr const char* kExportFilter = "QELXML files(*.qelxml)|*.qelxml";
 constexpr const char* kExportFilterName = "QELXML files(*.qelxml)";
 constexpr const char* kExportPattern = "*.qelxml";
 constexpr const char* kExportExtension = ".qelxml";
-constexpr const char* kExportDoneQuestion = "Operation is successfully accomplished.\rDo you want to open the file?";
+constexpr const char* kExportDoneQuestion =
+    "Operation is successfully accomplished.\rDo you want to open the file?";
 // Said when the system has no program to open a document or address with.
 constexpr const char* kCannotOpenFormat = "Cannot open '%s'.";
 
@@ -199,8 +200,9 @@ QIcon commandIcon(const TCommandRow& row) {
 } // namespace
 
 Tdm::Tdm(TAppFolders folders, QObject* parent)
-    : QObject(parent), m_folders(std::move(folders)), m_settings(std::make_unique<TTMApplicationPropManager>()),
-      m_facade(std::make_unique<TTMFacade>()), m_qtDialogs(std::make_unique<TQtDatabaseDialogs>()) {
+    : QObject(parent), m_folders(std::move(folders)),
+      m_settings(std::make_unique<TTMApplicationPropManager>()), m_facade(std::make_unique<TTMFacade>()),
+      m_qtDialogs(std::make_unique<TQtDatabaseDialogs>()) {
     setObjectName(QStringLiteral("dm"));
     m_urlOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     TFrmBase::SetLayoutFolder(m_folders.DskFolder);
@@ -272,7 +274,11 @@ Tdm::~Tdm() {
     m_facade->RemoveListener(*this);
     m_facade->SetClipboard(nullptr);
     m_facade->SetPrompt(nullptr);
-    // The commands go with this object; views that still hold them were destroyed before.
+    // The view controllers (children of this object) go before the facade they listen to, the
+    // last created first; the commands go with this object.
+    const QList<TTMBaseCtrl*> controllers = findChildren<TTMBaseCtrl*>(Qt::FindDirectChildrenOnly);
+    for (auto it = controllers.rbegin(); it != controllers.rend(); ++it)
+        delete *it;
     m_settings.reset();
     m_facade.reset();
 }
@@ -312,7 +318,8 @@ void Tdm::createCommands() {
         m_actions.push_back(action);
         m_commands.emplace(name, TCommand{action, row.needs});
     }
-    for (const char* name : {"ActionLookAndFeel_Standard", "ActionLookAndFeel_Flat", "ActionLookAndFeel_UltraFlat"}) {
+    for (const char* name :
+         {"ActionLookAndFeel_Standard", "ActionLookAndFeel_Flat", "ActionLookAndFeel_UltraFlat"}) {
         TTMAction* action = FindAction(QLatin1String(name));
         action->setCheckable(true);
         action->setVisible(false);
@@ -345,8 +352,10 @@ void Tdm::SetCommandHandlers(const QString& name, TTMAction::THandler execute, T
     const unsigned needs = it->second.needs;
     it->second.action->SetOnExecute(std::move(execute));
     it->second.action->SetOnUpdate([this, needs, update = std::move(update)](TTMAction& action) {
-        action.setEnabled(needsMet(needs));
-        if (action.isEnabled() && update)
+        // A hidden action reports itself disabled; its own update step still decides its state.
+        const bool met = needsMet(needs);
+        action.setEnabled(met);
+        if (met && update)
             update(action);
     });
     RequestUpdate();
@@ -354,8 +363,9 @@ void Tdm::SetCommandHandlers(const QString& name, TTMAction::THandler execute, T
 
 void Tdm::bindOwnCommands() {
     const auto on = [this](const char* name, std::function<void()> execute, TTMAction::THandler update = {}) {
-        SetCommandHandlers(QLatin1String(name), [execute = std::move(execute)](TTMAction&) { execute(); },
-                           std::move(update));
+        SetCommandHandlers(
+            QLatin1String(name), [execute = std::move(execute)](TTMAction&) { execute(); },
+            std::move(update));
     };
     // Database file (the lifecycle does the work).
     on("ActionNewDatabase", [this] { m_lifecycle->ActionNewDatabase(); });
@@ -366,10 +376,12 @@ void Tdm::bindOwnCommands() {
     on("ActionExportData_XML", [this] { ActionExportData_XMLExecute(); });
 
     // Views.
-    on("ActionActivateTaskView", [this] { SetActiveView(EMainView::Tasks); },
-       [this](TTMAction& a) { a.setEnabled(m_view == EMainView::Resources); });
-    on("ActionActivateResourceView", [this] { SetActiveView(EMainView::Resources); },
-       [this](TTMAction& a) { a.setEnabled(m_view == EMainView::Tasks); });
+    on(
+        "ActionActivateTaskView", [this] { SetActiveView(EMainView::Tasks); },
+        [this](TTMAction& a) { a.setEnabled(m_view == EMainView::Resources); });
+    on(
+        "ActionActivateResourceView", [this] { SetActiveView(EMainView::Resources); },
+        [this](TTMAction& a) { a.setEnabled(m_view == EMainView::Tasks); });
 
     // Look and feel: kind 0 flat, 1 standard, 2 ultra-flat; the command of the current kind is checked.
     const std::pair<const char*, int> kinds[] = {
@@ -380,20 +392,27 @@ void Tdm::bindOwnCommands() {
             [this, kind = kind](TTMAction& a) { a.setChecked(m_settings->GetLookAndFeel() == kind); });
 
     // Window.
-    on("ActionMinimize", [this] {
-        if (m_mainWindow)
-            m_mainWindow->Minimize();
-    }, [this](TTMAction& a) { a.setEnabled(m_mainWindow && !m_mainWindow->IsMinimized()); });
-    on("ActionRestore", [this] {
-        if (m_mainWindow)
-            m_mainWindow->Restore();
-    }, [this](TTMAction& a) { a.setEnabled(m_mainWindow && m_mainWindow->IsMinimized()); });
-    on("ActionMinimizeToTray", [this] { FindAction(QStringLiteral("ActionMinimize"))->Execute(); },
-       [this](TTMAction& a) {
-           const bool byEsc = m_settings->GetMinimizeByEsc();
-           a.setVisible(byEsc);
-           a.setEnabled(byEsc && m_mainWindow && !m_mainWindow->IsMinimized());
-       });
+    on(
+        "ActionMinimize",
+        [this] {
+            if (m_mainWindow)
+                m_mainWindow->Minimize();
+        },
+        [this](TTMAction& a) { a.setEnabled(m_mainWindow && !m_mainWindow->IsMinimized()); });
+    on(
+        "ActionRestore",
+        [this] {
+            if (m_mainWindow)
+                m_mainWindow->Restore();
+        },
+        [this](TTMAction& a) { a.setEnabled(m_mainWindow && m_mainWindow->IsMinimized()); });
+    on(
+        "ActionMinimizeToTray", [this] { FindAction(QStringLiteral("ActionMinimize"))->Execute(); },
+        [this](TTMAction& a) {
+            const bool byEsc = m_settings->GetMinimizeByEsc();
+            a.setVisible(byEsc);
+            a.setEnabled(byEsc && m_mainWindow && !m_mainWindow->IsMinimized());
+        });
 
     // Tools and help.
     on("ActionShowTips", [this] { ActionShowTipsExecute(); });
@@ -571,9 +590,11 @@ void Tdm::ActionWebPageExecute() {
 }
 
 void Tdm::openDocument(const QUrl& url) {
-    const bool opened = (!url.isLocalFile() || QFileInfo::exists(url.toLocalFile())) && m_urlOpener && m_urlOpener(url);
+    const bool opened =
+        (!url.isLocalFile() || QFileInfo::exists(url.toLocalFile())) && m_urlOpener && m_urlOpener(url);
     if (!opened) {
-        const std::string target = url.isLocalFile() ? url.toLocalFile().toStdString() : url.toString().toStdString();
+        const std::string target =
+            url.isLocalFile() ? url.toLocalFile().toStdString() : url.toString().toStdString();
         GetPrompt().Tell(EMessageKind::Error, formatText(kCannotOpenFormat, {target}));
     }
 }

@@ -24,12 +24,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-
-#include <pugixml.hpp>
-
 #include <functional>
 #include <map>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -84,7 +82,8 @@ public:
     const std::vector<TTMAction*>& GetActions() const { return m_actions; }
     // Gives a command its behaviour (views bind theirs here): execute runs it, update (optional)
     // adds its own conditions to those of the command's table row.
-    void SetCommandHandlers(const QString& name, TTMAction::THandler execute, TTMAction::THandler update = {});
+    void SetCommandHandlers(const QString& name, TTMAction::THandler execute,
+                            TTMAction::THandler update = {});
     // Arms the idle update of every command.
     void RequestUpdate();
     // Runs every command's update step now.
@@ -136,8 +135,9 @@ private:
     class TDialogSwitch final : public IDatabaseDialogs {
     public:
         explicit TDialogSwitch(Tdm& owner) : m_owner(owner) {}
-        std::optional<TNewDatabaseParams> AskNewDatabaseParams(const TNewDatabaseParams& initial,
-                                                               const TNewDatabaseValidator& validate) override {
+        std::optional<TNewDatabaseParams>
+        AskNewDatabaseParams(const TNewDatabaseParams& initial,
+                             const TNewDatabaseValidator& validate) override {
             return m_owner.GetDialogs().AskNewDatabaseParams(initial, validate);
         }
         bool AskPassword(const TPasswordValidator& validate) override {

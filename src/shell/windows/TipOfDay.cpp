@@ -23,7 +23,8 @@ QStringList readTips(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.read(kMaxTipsFileSize);
-    const std::string text = decodeFileText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::string text =
+        decodeFileText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     QStringList tips;
     for (const std::string& line : splitLines(text)) {
         const std::string tip = trim(line);
@@ -45,15 +46,16 @@ void TFrmTipOfDay::ShowTips(QWidget* parent, const QString& tipsFile, TTMApplica
 }
 
 TFrmTipOfDay::TFrmTipOfDay(QWidget* parent, QStringList tips, TTMApplicationPropManager& settings)
-    : TFrmBase(parent, "TFrmTipOfDay"), m_tips(std::move(tips)), m_settings(settings), m_text(new QLabel(this)),
-      m_showAtStartup(new QCheckBox(tr("Show tips at startup"), this)) {
+    : TFrmBase(parent, "TFrmTipOfDay"), m_tips(std::move(tips)), m_settings(settings),
+      m_text(new QLabel(this)), m_showAtStartup(new QCheckBox(tr("Show tips at startup"), this)) {
     setWindowTitle(tr("Tip of The Day"));
     setModal(false);
     m_text->setWordWrap(true);
     m_text->setMinimumSize(360, 120);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_showAtStartup->setChecked(settings.GetShowTipsAtStartup());
-    connect(m_showAtStartup, &QCheckBox::toggled, this, [this](bool on) { m_settings.SetShowTipsAtStartup(on); });
+    connect(m_showAtStartup, &QCheckBox::toggled, this,
+            [this](bool on) { m_settings.SetShowTipsAtStartup(on); });
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* next = buttons->addButton(tr("Next Tip"), QDialogButtonBox::ActionRole);
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);

@@ -1,0 +1,847 @@
+#include "views/TaskGridModel.h"
+
+#include "base/FormatSettings.h"
+#include "base/Text.h"
+#include "model/Task.h"
+#include "model/TaskManager.h"
+
+#include <QColor>
+#include <QFont>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+namespace qel {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QVariant toVariant(const TTaskValue& value) {
+    return std::visit(
+        [](const auto& v) -> QVariant {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return QVariant();
+            else if constexpr (std::is_same_v<T, bool>)
+                return QVariant(v);
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return QVariant(static_cast<qlonglong>(v));
+            else if constexpr (std::is_same_v<T, double>)
+                return QVariant(v);
+            else if constexpr (std::is_same_v<T, TTaskDateTimeValue>)
+                return QVariant(v.Value);
+            else
+                return QVariant(QString::fromStdString(v));
+        },
+        value);
+}
+
+// A number as the footer shows it: whole numbers without decimals, others with two.
+std::string numberText(double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<long long>(value));
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    std::string text = buffer;
+    std::replace(text.begin(), text.end(), '.', formatSettings().DecimalSeparator);
+    return text;
+}
+
+std::string summaryValueText(int column, double value) {
+    switch (taskGridColumn(column).Kind) {
+    case ETaskColumnKind::Duration:
+        return durationText(value, estimatedTimeDurationMode());
+    case ETaskColumnKind::TimeLeft:
+        return durationText(value, EDurationMode::Default);
+    case ETaskColumnKind::DateTime:
+    case ETaskColumnKind::Date:
+        return dateTimeToText(value);
+    default:
+        return numberText(value);
+    }
+}
+
+// Orders texts without regard to ASCII case, then exactly, so that equal texts are neighbours.
+bool textLess(std::string_view a, std::string_view b) {
+    const int c = asciiCompareText(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
+// Zero without a sign, so that equal keys hash alike.
+double plainKey(double key) {
+    return key == 0 ? 0.0 : key;
+}
+
+// What identifies a group across rebuilds: its parent, its column and its value.
+struct TGroupIdentity {
+    int Parent;
+    int Column;
+    double Key;
+    std::string_view Text;
+    bool operator==(const TGroupIdentity&) const = default;
+};
+
+struct TGroupIdentityHash {
+    std::size_t operator()(const TGroupIdentity& id) const {
+        std::size_t h = std::hash<int>{}(id.Parent) * 31 + std::hash<int>{}(id.Column);
+        h = h * 31 + std::hash<double>{}(id.Key);
+        return h * 31 + std::hash<std::string_view>{}(id.Text);
+    }
+};
+
+} // namespace
+
+std::string summaryText(int column, ESummaryKind kind, const TSummaryValue& value) {
+    if (column < 0 || column >= kTaskColumnCount)
+        return {};
+    const bool timeColumn = column == tcEstimatedTime || column == tcActualTime;
+    switch (kind) {
+    case ESummaryKind::None:
+        return {};
+    case ESummaryKind::Count:
+        return timeColumn ? std::to_string(value.Rows) : "Count: " + std::to_string(value.Rows);
+    case ESummaryKind::Sum:
+        return summaryValueText(column, value.Sum);
+    case ESummaryKind::Min:
+        return value.Values ? "Min: " + summaryValueText(column, value.Min) : std::string();
+    case ESummaryKind::Max:
+        return value.Values ? "Max: " + summaryValueText(column, value.Max) : std::string();
+    case ESummaryKind::Average:
+        return value.Values ? "AVG: " + summaryValueText(column, value.Sum / value.Values) : std::string();
+    }
+    return {};
+}
+
+TTMTaskGridModel::TTMTaskGridModel(TTMTaskDataSource& source, QObject* parent)
+    : QAbstractItemModel(parent), m_source(source) {
+    m_footerKinds[tcName] = ESummaryKind::Count;
+    m_footerKinds[tcEstimatedTime] = ESummaryKind::Sum;
+    m_footerKinds[tcActualTime] = ESummaryKind::Sum;
+    filterRows();
+    sortRows();
+    groupRows();
+}
+
+TTMTaskGridModel::~TTMTaskGridModel() = default;
+
+// ---- the tree ------------------------------------------------------------------------------------
+
+// An index's internal id names its parent: 0 the root, g + 1 the group g.
+
+int TTMTaskGridModel::groupIdOf(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this)
+        return -1;
+    const auto id = static_cast<std::size_t>(index.internalId());
+    if (id == 0)
+        return IsGrouped() && index.row() < m_topGroupCount ? index.row() : -1;
+    if (id > m_groups.size())
+        return -1;
+    const TGroup& parentGroup = m_groups[id - 1];
+    if (parentGroup.FirstChild < 0 || index.row() >= parentGroup.ChildCount)
+        return -1;
+    return parentGroup.FirstChild + index.row();
+}
+
+int TTMTaskGridModel::orderOfTaskIndex(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this)
+        return -1;
+    const auto id = static_cast<std::size_t>(index.internalId());
+    if (id == 0) {
+        if (IsGrouped() || index.row() >= static_cast<int>(m_order.size()))
+            return -1;
+        return index.row();
+    }
+    if (id > m_groups.size())
+        return -1;
+    const TGroup& parentGroup = m_groups[id - 1];
+    if (parentGroup.FirstChild >= 0 || index.row() >= parentGroup.RowCount)
+        return -1;
+    return parentGroup.FirstRow + index.row();
+}
+
+QModelIndex TTMTaskGridModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column < 0 || column >= kTaskColumnCount)
+        return {};
+    if (!parent.isValid()) {
+        const int count = IsGrouped() ? m_topGroupCount : static_cast<int>(m_order.size());
+        return row < count ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    }
+    if (parent.column() != 0)
+        return {};
+    const int group = groupIdOf(parent);
+    if (group < 0)
+        return {};
+    const TGroup& g = m_groups[static_cast<std::size_t>(group)];
+    const int count = g.FirstChild >= 0 ? g.ChildCount : g.RowCount;
+    return row < count ? createIndex(row, column, quintptr(group + 1)) : QModelIndex();
+}
+
+QModelIndex TTMTaskGridModel::parent(const QModelIndex& child) const {
+    if (!child.isValid() || child.model() != this)
+        return {};
+    const auto id = static_cast<std::size_t>(child.internalId());
+    if (id == 0 || id > m_groups.size())
+        return {};
+    const TGroup& g = m_groups[id - 1];
+    return createIndex(g.RowInParent, 0, quintptr(g.Parent + 1));
+}
+
+int TTMTaskGridModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid())
+        return IsGrouped() ? m_topGroupCount : static_cast<int>(m_order.size());
+    if (parent.column() != 0)
+        return 0;
+    const int group = groupIdOf(parent);
+    if (group < 0)
+        return 0;
+    const TGroup& g = m_groups[static_cast<std::size_t>(group)];
+    return g.FirstChild >= 0 ? g.ChildCount : g.RowCount;
+}
+
+int TTMTaskGridModel::columnCount(const QModelIndex&) const {
+    return kTaskColumnCount;
+}
+
+bool TTMTaskGridModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
+}
+
+bool TTMTaskGridModel::IsGroupRow(const QModelIndex& index) const {
+    return groupIdOf(index) >= 0;
+}
+
+int TTMTaskGridModel::OrderOf(const QModelIndex& index) const {
+    return orderOfTaskIndex(index);
+}
+
+ITMTask* TTMTaskGridModel::TaskOf(const QModelIndex& index) const {
+    return VisibleTask(orderOfTaskIndex(index));
+}
+
+ITMTask* TTMTaskGridModel::liveTask(int position) const {
+    const ITMTaskManager* tasks = m_source.GetTaskManager();
+    if (!tasks || position < 0 || position >= tasks->GetCount() ||
+        position >= static_cast<int>(m_tasks.size()))
+        return nullptr;
+    ITMTask* task = &tasks->GetTask(position);
+    // A task changed places or went since the last refresh: nothing until the refresh comes.
+    return task == m_tasks[static_cast<std::size_t>(position)] ? task : nullptr;
+}
+
+ITMTask* TTMTaskGridModel::VisibleTask(int order) const {
+    if (order < 0 || order >= static_cast<int>(m_order.size()))
+        return nullptr;
+    return liveTask(m_order[static_cast<std::size_t>(order)]);
+}
+
+int TTMTaskGridModel::OrderOfTask(const ITMTask& task) const {
+    if (const auto* own = dynamic_cast<const TTMTaskManager*>(m_source.GetTaskManager())) {
+        const int position = own->PositionOf(task);
+        if (position >= 0 && position < static_cast<int>(m_tasks.size()) &&
+            m_tasks[static_cast<std::size_t>(position)] == &task)
+            return m_orderOfPosition[static_cast<std::size_t>(position)];
+    }
+    // Positions moved since the last refresh: the display order still knows the task.
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        if (m_tasks[static_cast<std::size_t>(m_order[i])] == &task)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QModelIndex TTMTaskGridModel::IndexOfOrder(int order, int column) const {
+    if (order < 0 || order >= static_cast<int>(m_order.size()) || column < 0 || column >= kTaskColumnCount)
+        return {};
+    if (!IsGrouped())
+        return createIndex(order, column, quintptr(0));
+    // The innermost groups come last, in display order.
+    const auto innermost = m_groups.begin() + m_innermostBegin;
+    const auto holder = std::upper_bound(innermost, m_groups.end(), order,
+                                         [](int row, const TGroup& g) { return row < g.FirstRow; });
+    if (holder == innermost)
+        return {};
+    const auto group = static_cast<int>(std::prev(holder) - m_groups.begin());
+    const TGroup& g = m_groups[static_cast<std::size_t>(group)];
+    return createIndex(order - g.FirstRow, column, quintptr(group + 1));
+}
+
+QModelIndex TTMTaskGridModel::IndexOfTask(const ITMTask& task, int column) const {
+    return IndexOfOrder(OrderOfTask(task), column);
+}
+
+// ---- data ----------------------------------------------------------------------------------------
+
+QVariant TTMTaskGridModel::data(const QModelIndex& index, int role) const {
+    const int group = groupIdOf(index);
+    if (group >= 0)
+        return groupData(group, index.column(), role);
+    return taskData(index, role);
+}
+
+QVariant TTMTaskGridModel::taskData(const QModelIndex& index, int role) const {
+    ITMTask* task = TaskOf(index);
+    if (!task)
+        return {};
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return qs(m_source.DisplayText(*task, column));
+    case Qt::ToolTipRole: {
+        const std::string hint =
+            column == tcInfo ? task->GetStateText() : m_source.DisplayText(*task, column);
+        return hint.empty() ? QVariant() : QVariant(qs(hint));
+    }
+    case Qt::CheckStateRole:
+        if (column == tcDone)
+            return task->GetDone() ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::ForegroundRole:
+        if ((column == tcTimeLeft || column == tcDaysLeft) && m_source.IsOverdue(*task))
+            return QColor(Qt::red);
+        return {};
+    case Qt::FontRole:
+        if (m_strikeOut && task->GetDone()) {
+            QFont font;
+            font.setStrikeOut(true);
+            return font;
+        }
+        return {};
+    case ValueRole:
+        return toVariant(m_source.ValueOf(*task, taskGridColumn(column).Item));
+    case TaskIdRole:
+        return qs(task->GetId());
+    case IsGroupRowRole:
+        return false;
+    case PreviewRole:
+        return qs(m_source.NoteText(*task));
+    case ProgressRole:
+        return task->GetComplete();
+    case OverdueRole:
+        return m_source.IsOverdue(*task);
+    case StateFlagsRole:
+        return static_cast<int>(task->GetStateFlags());
+    case CategoryImageRole:
+        return m_source.CategoryImageIndex(*task);
+    case StruckOutRole:
+        return m_strikeOut && task->GetDone();
+    default:
+        return {};
+    }
+}
+
+QString TTMTaskGridModel::groupCaption(int group) const {
+    const TGroup& g = m_groups[static_cast<std::size_t>(group)];
+    std::string text(taskGridColumn(g.Column).Caption);
+    text += ": ";
+    if (ITMTask* task = VisibleTask(g.FirstRow))
+        text += m_source.GroupValueText(*task, g.Column);
+    text += " (" + std::to_string(g.RowCount) + ")";
+    return qs(text);
+}
+
+QVariant TTMTaskGridModel::groupData(int group, int column, int role) const {
+    const TGroup& g = m_groups[static_cast<std::size_t>(group)];
+    const auto summary = [&]() -> QString {
+        const auto found = std::find(m_groupSummaryColumns.begin(), m_groupSummaryColumns.end(), column);
+        if (found == m_groupSummaryColumns.end())
+            return {};
+        const auto slot = static_cast<std::size_t>(group) * m_groupSummaryColumns.size() +
+                          static_cast<std::size_t>(found - m_groupSummaryColumns.begin());
+        return qs(
+            summaryText(column, m_groupKinds[static_cast<std::size_t>(column)], m_groupSummaries[slot]));
+    };
+    switch (role) {
+    case Qt::DisplayRole:
+        return column == 0 ? groupCaption(group) : summary();
+    case Qt::ToolTipRole:
+        return column == 0 ? QVariant(groupCaption(group)) : QVariant();
+    case IsGroupRowRole:
+        return true;
+    case GroupLevelRole:
+        return g.Level;
+    case GroupCountRole:
+        return g.RowCount;
+    case SummaryTextRole:
+        return summary();
+    default:
+        return {};
+    }
+}
+
+bool TTMTaskGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || index.column() != tcDone)
+        return false;
+    ITMTask* task = TaskOf(index);
+    if (!task)
+        return false;
+    if (m_doneHandler) {
+        m_doneHandler(*task);
+        return true;
+    }
+    const bool done = value.toInt() == Qt::Checked;
+    if (done == task->GetDone())
+        return false;
+    task->SetDone(done);
+    Refresh();
+    return true;
+}
+
+QVariant TTMTaskGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kTaskColumnCount)
+        return {};
+    const TTaskGridColumn& column = taskGridColumn(section);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return QString::fromUtf8(column.Caption.data(), static_cast<qsizetype>(column.Caption.size()));
+    case ColumnNameRole:
+        return QString::fromUtf8(column.Name.data(), static_cast<qsizetype>(column.Name.size()));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TTMTaskGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (IsGroupRow(index))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == tcDone)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+// ---- arrangement ---------------------------------------------------------------------------------
+
+void TTMTaskGridModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0) {
+        ClearSorting();
+        return;
+    }
+    if (column >= kTaskColumnCount || !taskGridColumn(column).Sortable)
+        return;
+    SetSortColumns({{column, order}});
+}
+
+void TTMTaskGridModel::SetSortColumns(std::vector<TSortColumn> columns) {
+    std::vector<TSortColumn> kept;
+    for (const TSortColumn& c : columns) {
+        if (c.Column < 0 || c.Column >= kTaskColumnCount || !taskGridColumn(c.Column).Sortable)
+            continue;
+        if (std::none_of(kept.begin(), kept.end(),
+                         [&](const TSortColumn& k) { return k.Column == c.Column; }))
+            kept.push_back(c);
+    }
+    if (kept == m_sortColumns)
+        return;
+    m_sortColumns = std::move(kept);
+    rebuild(EStage::Sort);
+    emit SortingChanged();
+}
+
+void TTMTaskGridModel::SetGroupColumns(std::vector<TSortColumn> columns) {
+    std::vector<TSortColumn> kept;
+    for (const TSortColumn& c : columns) {
+        if (c.Column < 0 || c.Column >= kTaskColumnCount || !taskGridColumn(c.Column).Groupable)
+            continue;
+        if (std::none_of(kept.begin(), kept.end(),
+                         [&](const TSortColumn& k) { return k.Column == c.Column; }))
+            kept.push_back(c);
+    }
+    if (kept == m_groupColumns)
+        return;
+    m_groupColumns = std::move(kept);
+    rebuild(EStage::Sort);
+    emit GroupingChanged();
+}
+
+ESummaryKind TTMTaskGridModel::GetFooterSummary(int column) const {
+    return column >= 0 && column < kTaskColumnCount ? m_footerKinds[static_cast<std::size_t>(column)]
+                                                    : ESummaryKind::None;
+}
+
+void TTMTaskGridModel::SetFooterSummary(int column, ESummaryKind kind) {
+    if (column < 0 || column >= kTaskColumnCount || m_footerKinds[static_cast<std::size_t>(column)] == kind)
+        return;
+    m_footerKinds[static_cast<std::size_t>(column)] = kind;
+    computeSummaries();
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+ESummaryKind TTMTaskGridModel::GetGroupSummary(int column) const {
+    return column >= 0 && column < kTaskColumnCount ? m_groupKinds[static_cast<std::size_t>(column)]
+                                                    : ESummaryKind::None;
+}
+
+void TTMTaskGridModel::SetGroupSummary(int column, ESummaryKind kind) {
+    if (column < 0 || column >= kTaskColumnCount || m_groupKinds[static_cast<std::size_t>(column)] == kind)
+        return;
+    emit layoutAboutToBeChanged();
+    m_groupKinds[static_cast<std::size_t>(column)] = kind;
+    computeSummaries();
+    emit layoutChanged();
+}
+
+QString TTMTaskGridModel::FooterText(int column) const {
+    return qs(summaryText(column, GetFooterSummary(column), FooterValue(column)));
+}
+
+TSummaryValue TTMTaskGridModel::FooterValue(int column) const {
+    return column >= 0 && column < kTaskColumnCount ? m_footer[static_cast<std::size_t>(column)]
+                                                    : TSummaryValue();
+}
+
+void TTMTaskGridModel::SetStrikeOutCompleted(bool strikeOut) {
+    if (strikeOut == m_strikeOut)
+        return;
+    emit layoutAboutToBeChanged();
+    m_strikeOut = strikeOut;
+    emit layoutChanged();
+}
+
+void TTMTaskGridModel::Refresh() {
+    rebuild(EStage::Filter);
+}
+
+// ---- rebuilding ----------------------------------------------------------------------------------
+
+void TTMTaskGridModel::rebuild(EStage from) {
+    emit layoutAboutToBeChanged();
+    // What every persistent index (selection, focus, expanded groups) stands for, read from the old
+    // vectors before they change. Task pointers are only compared afterwards.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<TPersistentRef> refs;
+    refs.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before) {
+        TPersistentRef ref;
+        ref.Column = index.column();
+        ref.Group = groupIdOf(index);
+        if (ref.Group < 0) {
+            const int order = orderOfTaskIndex(index);
+            if (order >= 0)
+                ref.Task = m_tasks[static_cast<std::size_t>(m_order[static_cast<std::size_t>(order)])];
+        }
+        refs.push_back(ref);
+    }
+    std::vector<TGroup> oldGroups = std::move(m_groups);
+    std::vector<std::string> oldTexts = std::move(m_groupTexts);
+    m_groups.clear();
+    m_groupTexts.clear();
+
+    if (from == EStage::Filter)
+        filterRows();
+    if (from != EStage::Group)
+        sortRows();
+    groupRows();
+
+    QModelIndexList after;
+    if (!before.isEmpty())
+        mapPersistent(refs, oldGroups, oldTexts, after);
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+void TTMTaskGridModel::filterRows() {
+    m_tasks.clear();
+    m_visible.clear();
+    ITMTaskManager* tasks = m_source.GetTaskManager();
+    if (!tasks) {
+        m_accepted.clear();
+        return;
+    }
+    const auto count = static_cast<std::size_t>(tasks->GetCount());
+    m_tasks.reserve(count);
+    if (const auto* own = dynamic_cast<const TTMTaskManager*>(tasks))
+        own->GetTaskList().ForEach([this](TTMTask& task) { m_tasks.push_back(&task); });
+    else
+        for (int i = 0; i < static_cast<int>(count); ++i)
+            m_tasks.push_back(&tasks->GetTask(i));
+
+    m_accepted.assign(count, 1);
+    if (m_rowFilter)
+        m_rowFilter(*tasks, m_accepted);
+    m_accepted.resize(count, 1);
+    m_visible.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (m_accepted[i])
+            m_visible.push_back(static_cast<int>(i));
+}
+
+void TTMTaskGridModel::buildKeys(int column, bool grouped, bool descending, std::vector<double>& keys) {
+    const std::size_t count = m_visible.size();
+    keys.resize(count);
+    if (TTMTaskDataSource::HasTextKey(column)) {
+        // Texts are ranked once; the rows then compare by rank.
+        std::string scratch;
+        const bool owned = column == tcNote;
+        m_textViews.resize(count);
+        if (owned)
+            m_textStorage.resize(count);
+        for (std::size_t v = 0; v < count; ++v) {
+            ITMTask& task = *m_tasks[static_cast<std::size_t>(m_visible[v])];
+            m_textViews[v] = m_source.TextKey(task, column, owned ? m_textStorage[v] : scratch);
+        }
+        m_textOrder.resize(count);
+        std::iota(m_textOrder.begin(), m_textOrder.end(), 0);
+        std::sort(m_textOrder.begin(), m_textOrder.end(), [this](int a, int b) {
+            return textLess(m_textViews[static_cast<std::size_t>(a)],
+                            m_textViews[static_cast<std::size_t>(b)]);
+        });
+        double rank = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto v = static_cast<std::size_t>(m_textOrder[i]);
+            if (i > 0 && m_textViews[v] != m_textViews[static_cast<std::size_t>(m_textOrder[i - 1])])
+                ++rank;
+            keys[v] = rank;
+        }
+        if (owned)
+            m_textStorage.clear();
+    } else {
+        for (std::size_t v = 0; v < count; ++v)
+            keys[v] = m_source.NumericKey(*m_tasks[static_cast<std::size_t>(m_visible[v])], column, grouped);
+    }
+    if (descending)
+        for (double& key : keys)
+            key = -key;
+}
+
+void TTMTaskGridModel::sortRows() {
+    struct TLevel {
+        int Column;
+        bool Grouped;
+        bool Descending;
+    };
+    std::vector<TLevel> levels;
+    for (const TSortColumn& g : m_groupColumns)
+        levels.push_back({g.Column, true, g.Order == Qt::DescendingOrder});
+    for (const TSortColumn& s : m_sortColumns)
+        if (std::none_of(m_groupColumns.begin(), m_groupColumns.end(),
+                         [&](const TSortColumn& g) { return g.Column == s.Column; }))
+            levels.push_back({s.Column, false, s.Order == Qt::DescendingOrder});
+
+    const std::size_t count = m_visible.size();
+    m_permutation.resize(count);
+    std::iota(m_permutation.begin(), m_permutation.end(), 0);
+    if (!levels.empty()) {
+        m_source.PrepareKeys();
+        m_levelKeys.resize(levels.size());
+        for (std::size_t l = 0; l < levels.size(); ++l)
+            buildKeys(levels[l].Column, levels[l].Grouped, levels[l].Descending, m_levelKeys[l]);
+        // Equal keys keep the manual order: the permutation's own order breaks ties.
+        if (levels.size() == 1) {
+            const double* keys = m_levelKeys[0].data();
+            std::sort(m_permutation.begin(), m_permutation.end(), [keys](int a, int b) {
+                const double x = keys[a];
+                const double y = keys[b];
+                return x < y || (!(y < x) && a < b);
+            });
+        } else {
+            std::vector<const double*> keys;
+            for (const auto& level : m_levelKeys)
+                keys.push_back(level.data());
+            const std::size_t depth = levels.size();
+            std::sort(m_permutation.begin(), m_permutation.end(), [&keys, depth](int a, int b) {
+                for (std::size_t l = 0; l < depth; ++l) {
+                    const double x = keys[l][a];
+                    const double y = keys[l][b];
+                    if (x < y)
+                        return true;
+                    if (y < x)
+                        return false;
+                }
+                return a < b;
+            });
+        }
+    } else {
+        m_levelKeys.clear();
+    }
+
+    m_order.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        m_order[i] = m_visible[static_cast<std::size_t>(m_permutation[i])];
+    m_orderOfPosition.assign(m_tasks.size(), -1);
+    for (std::size_t i = 0; i < count; ++i)
+        m_orderOfPosition[static_cast<std::size_t>(m_order[i])] = static_cast<int>(i);
+}
+
+void TTMTaskGridModel::appendGroups(int first, int count, int level, int parent) {
+    const std::vector<double>& keys = m_levelKeys[static_cast<std::size_t>(level)];
+    const TSortColumn& grouping = m_groupColumns[static_cast<std::size_t>(level)];
+    const int column = grouping.Column;
+    const auto keyAt = [&](int row) {
+        return keys[static_cast<std::size_t>(m_permutation[static_cast<std::size_t>(row)])];
+    };
+    const bool textual = TTMTaskDataSource::HasTextKey(column) || column == tcCategory;
+    std::string storage;
+    int start = first;
+    int rowInParent = 0;
+    const int end = first + count;
+    for (int i = first + 1; i <= end; ++i) {
+        if (i < end && keyAt(i) == keyAt(start))
+            continue;
+        TGroup g;
+        g.Parent = parent;
+        g.Level = level;
+        g.Column = column;
+        g.FirstRow = start;
+        g.RowCount = i - start;
+        g.RowInParent = rowInParent++;
+        // The identity survives rebuilds: the plain value, or the text (a category's identifier).
+        const double key = keyAt(start);
+        g.Key = plainKey(grouping.Order == Qt::DescendingOrder ? -key : key);
+        if (textual) {
+            ITMTask& task = *m_tasks[static_cast<std::size_t>(m_order[static_cast<std::size_t>(start)])];
+            g.TextKey = static_cast<int>(m_groupTexts.size());
+            if (column == tcCategory)
+                m_groupTexts.emplace_back(TTMTaskDataSource::CategoryKey(task));
+            else
+                m_groupTexts.emplace_back(m_source.TextKey(task, column, storage));
+        }
+        m_groups.push_back(g);
+        start = i;
+    }
+}
+
+void TTMTaskGridModel::groupRows() {
+    m_groups.clear();
+    m_groupTexts.clear();
+    m_topGroupCount = 0;
+    m_innermostBegin = 0;
+    if (IsGrouped() && !m_order.empty()) {
+        appendGroups(0, static_cast<int>(m_order.size()), 0, -1);
+        m_topGroupCount = static_cast<int>(m_groups.size());
+        std::size_t levelBegin = 0;
+        std::size_t levelEnd = m_groups.size();
+        for (std::size_t level = 1; level < m_groupColumns.size(); ++level) {
+            for (std::size_t g = levelBegin; g < levelEnd; ++g) {
+                const auto firstChild = static_cast<int>(m_groups.size());
+                appendGroups(m_groups[g].FirstRow, m_groups[g].RowCount, static_cast<int>(level),
+                             static_cast<int>(g));
+                m_groups[g].FirstChild = firstChild;
+                m_groups[g].ChildCount = static_cast<int>(m_groups.size()) - firstChild;
+            }
+            levelBegin = levelEnd;
+            levelEnd = m_groups.size();
+        }
+        m_innermostBegin = static_cast<std::ptrdiff_t>(levelBegin);
+    }
+    computeSummaries();
+}
+
+TSummaryValue TTMTaskGridModel::collect(int firstRow, int rowCount, int column) const {
+    TSummaryValue value;
+    value.Rows = rowCount;
+    for (int i = firstRow; i < firstRow + rowCount; ++i) {
+        ITMTask& task = *m_tasks[static_cast<std::size_t>(m_order[static_cast<std::size_t>(i)])];
+        const std::optional<double> v = m_source.SummaryValue(task, column);
+        if (!v)
+            continue;
+        if (value.Values == 0) {
+            value.Min = *v;
+            value.Max = *v;
+        } else {
+            value.Min = std::min(value.Min, *v);
+            value.Max = std::max(value.Max, *v);
+        }
+        value.Sum += *v;
+        ++value.Values;
+    }
+    return value;
+}
+
+void TTMTaskGridModel::computeSummaries() {
+    const int rows = static_cast<int>(m_order.size());
+    for (int column = 0; column < kTaskColumnCount; ++column) {
+        const ESummaryKind kind = m_footerKinds[static_cast<std::size_t>(column)];
+        TSummaryValue& value = m_footer[static_cast<std::size_t>(column)];
+        if (kind == ESummaryKind::None)
+            value = {};
+        else if (kind == ESummaryKind::Count)
+            value = TSummaryValue{rows, 0, 0, 0, 0};
+        else
+            value = collect(0, rows, column);
+    }
+    m_groupSummaryColumns.clear();
+    for (int column = 0; column < kTaskColumnCount; ++column)
+        if (m_groupKinds[static_cast<std::size_t>(column)] != ESummaryKind::None)
+            m_groupSummaryColumns.push_back(column);
+    m_groupSummaries.assign(m_groups.size() * m_groupSummaryColumns.size(), TSummaryValue());
+    for (std::size_t g = 0; g < m_groups.size(); ++g)
+        for (std::size_t i = 0; i < m_groupSummaryColumns.size(); ++i) {
+            const int column = m_groupSummaryColumns[i];
+            const TGroup& group = m_groups[g];
+            m_groupSummaries[g * m_groupSummaryColumns.size() + i] =
+                m_groupKinds[static_cast<std::size_t>(column)] == ESummaryKind::Count
+                    ? TSummaryValue{group.RowCount, 0, 0, 0, 0}
+                    : collect(group.FirstRow, group.RowCount, column);
+        }
+}
+
+void TTMTaskGridModel::mapPersistent(const std::vector<TPersistentRef>& refs,
+                                     const std::vector<TGroup>& oldGroups,
+                                     const std::vector<std::string>& oldTexts, QModelIndexList& to) const {
+    // Tasks: one pass over the new display order.
+    std::unordered_map<const ITMTask*, int> taskOrder;
+    bool anyGroup = false;
+    for (const TPersistentRef& ref : refs) {
+        if (ref.Task)
+            taskOrder.emplace(ref.Task, -1);
+        anyGroup = anyGroup || ref.Group >= 0;
+    }
+    if (!taskOrder.empty())
+        for (std::size_t i = 0; i < m_order.size(); ++i) {
+            const auto found = taskOrder.find(m_tasks[static_cast<std::size_t>(m_order[i])]);
+            if (found != taskOrder.end())
+                found->second = static_cast<int>(i);
+        }
+
+    // Groups: by parent, column and value.
+    std::unordered_map<TGroupIdentity, int, TGroupIdentityHash> newGroups;
+    const auto identity = [](const TGroup& g, int parent, const std::vector<std::string>& texts) {
+        const bool textual = g.TextKey >= 0;
+        return TGroupIdentity{parent, g.Column, textual ? 0.0 : g.Key,
+                              textual ? std::string_view(texts[static_cast<std::size_t>(g.TextKey)])
+                                      : std::string_view()};
+    };
+    if (anyGroup)
+        for (std::size_t g = 0; g < m_groups.size(); ++g)
+            newGroups.emplace(identity(m_groups[g], m_groups[g].Parent, m_groupTexts), static_cast<int>(g));
+    std::vector<int> mapped(oldGroups.size(), -2);
+    const auto mapGroup = [&](auto&& self, int old) -> int {
+        int& result = mapped[static_cast<std::size_t>(old)];
+        if (result != -2)
+            return result;
+        const TGroup& g = oldGroups[static_cast<std::size_t>(old)];
+        int parent = -1;
+        if (g.Parent >= 0) {
+            parent = self(self, g.Parent);
+            if (parent < 0) {
+                result = -1;
+                return result;
+            }
+        }
+        const auto found = newGroups.find(identity(g, parent, oldTexts));
+        result = found == newGroups.end() ? -1 : found->second;
+        return result;
+    };
+
+    to.reserve(static_cast<qsizetype>(refs.size()));
+    for (const TPersistentRef& ref : refs) {
+        if (ref.Task) {
+            to.push_back(IndexOfOrder(taskOrder[ref.Task], ref.Column));
+        } else if (ref.Group >= 0 && static_cast<std::size_t>(ref.Group) < oldGroups.size()) {
+            const int g = mapGroup(mapGroup, ref.Group);
+            to.push_back(g < 0 ? QModelIndex()
+                               : createIndex(m_groups[static_cast<std::size_t>(g)].RowInParent, ref.Column,
+                                             quintptr(m_groups[static_cast<std::size_t>(g)].Parent + 1)));
+        } else {
+            to.push_back(QModelIndex());
+        }
+    }
+}
+
+} // namespace qel

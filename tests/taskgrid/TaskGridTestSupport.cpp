@@ -1,0 +1,96 @@
+#include "TaskGridTestSupport.h"
+
+#include "model/TMUpdateBracket.h"
+
+#include <QtGlobal>
+#include <memory>
+#include <mutex>
+
+namespace qel::test {
+
+QApplication& guiApplication() {
+    static int argc = 1;
+    static char name[] = "test_taskgrid";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+
+namespace {
+
+std::vector<std::string>& testerFailures() {
+    static std::vector<std::string> failures;
+    return failures;
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+void collectTesterFailures(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtDebugMsg && message.contains(QLatin1String("FAIL")))
+        testerFailures().push_back(message.toStdString());
+    else if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+ModelTesterLog::ModelTesterLog() {
+    testerFailures().clear();
+    previousHandler = qInstallMessageHandler(collectTesterFailures);
+}
+
+ModelTesterLog::~ModelTesterLog() {
+    qInstallMessageHandler(previousHandler);
+}
+
+const std::vector<std::string>& ModelTesterLog::failures() const {
+    return testerFailures();
+}
+
+GridDatabase::GridDatabase() {
+    guiApplication();
+    facade.SetPrompt(&prompt);
+    ITMCategory& root = facade.GetCategoryManager()->GetRoot();
+    work = &root.AddChild();
+    work->SetName("Work");
+    reports = &work->AddChild();
+    reports->SetName("Reports");
+    home = &root.AddChild();
+    home->SetName("Home");
+    // Open: the facade now has a stream to save to (the categories exist, so no "My Tasks").
+    facade.SetStream(std::make_unique<TMemoryStream>());
+    ann = &facade.GetResourceManager()->NewResource();
+    ann->SetName("Ann");
+    ann->SetDepartment("Sales");
+    bob = &facade.GetResourceManager()->NewResource();
+    bob->SetName("Bob");
+    bob->SetDepartment("IT");
+}
+
+ITMTask& GridDatabase::add(const std::string& name, const TaskSpec& spec) {
+    ITMTask& task = tasks().NewTask();
+    task.SetName(name);
+    task.SetPriority(spec.Priority);
+    task.SetCategory(spec.Category ? spec.Category : work);
+    if (spec.Due) {
+        task.SetIsDueDate(true);
+        task.SetDueDate(*spec.Due);
+    }
+    task.SetEstimatedTime(spec.Estimated);
+    if (spec.Done)
+        task.SetDone(true);
+    return task;
+}
+
+ITMTask& GridDatabase::addAnnounced(const std::string& name) {
+    TTMUpdateBracket bracket(facade);
+    ITMTask& task = add(name);
+    tasks().NotifyTaskAdded(task);
+    return task;
+}
+
+const TMemoryStream& GridDatabase::stream() const {
+    return dynamic_cast<const TMemoryStream&>(*facade.GetStream());
+}
+
+} // namespace qel::test

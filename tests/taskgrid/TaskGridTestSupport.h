@@ -1,0 +1,108 @@
+#pragma once
+
+// What the task grid suites share: the application object, a small open database on a fixed
+// clock, and a log of the model tester's complaints.
+
+#include "model/TMFacade.h"
+#include "model/Task.h"
+#include "storage/ByteStream.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qel::test {
+
+// The widgets and fonts need an application object (on the offscreen platform the test main
+// chooses); one for the whole test process.
+QApplication& guiApplication();
+
+// Collects the failures QAbstractItemModelTester reports as warnings, while the object lives.
+class ModelTesterLog {
+public:
+    ModelTesterLog();
+    ~ModelTesterLog();
+    ModelTesterLog(const ModelTesterLog&) = delete;
+    ModelTesterLog& operator=(const ModelTesterLog&) = delete;
+    const std::vector<std::string>& failures() const;
+};
+
+// Installs the mode of the estimated and actual time texts for the lifetime of the object.
+class ScopedDurationMode {
+public:
+    explicit ScopedDurationMode(EDurationMode mode) : m_previous(estimatedTimeDurationMode()) {
+        setEstimatedTimeDurationMode(mode);
+    }
+    ~ScopedDurationMode() { setEstimatedTimeDurationMode(m_previous); }
+    ScopedDurationMode(const ScopedDurationMode&) = delete;
+    ScopedDurationMode& operator=(const ScopedDurationMode&) = delete;
+
+private:
+    EDurationMode m_previous;
+};
+
+// The fields a test gives a new task: spec().priority(tpHigh).due(at(2024, 5, 16, 9)).
+struct TaskSpec {
+    std::uint8_t Priority = tpNormal;
+    std::optional<TDateTime> Due;
+    ITMCategory* Category = nullptr;
+    bool Done = false;
+    TDateTime Estimated = 0;
+
+    TaskSpec& priority(std::uint8_t value) {
+        Priority = value;
+        return *this;
+    }
+    TaskSpec& due(std::optional<TDateTime> value) {
+        Due = value;
+        return *this;
+    }
+    TaskSpec& category(ITMCategory* value) {
+        Category = value;
+        return *this;
+    }
+    TaskSpec& done(bool value = true) {
+        Done = value;
+        return *this;
+    }
+    TaskSpec& estimated(TDateTime value) {
+        Estimated = value;
+        return *this;
+    }
+};
+inline TaskSpec spec() {
+    return {};
+}
+
+// An open database (in memory) at 15 May 2024 12:00 with the categories "Work" (with "Reports"
+// below it) and "Home" and the resources Ann and Bob; tasks are added per test.
+class GridDatabase {
+public:
+    static constexpr TDateTime kNow = 45427.5; // 2024-05-15 12:00
+
+    GridDatabase();
+
+    // A task appended to the task manager without notifying anybody (set-up before the views), in
+    // "Work" unless told otherwise.
+    ITMTask& add(const std::string& name, const TaskSpec& spec);
+    ITMTask& add(const std::string& name) { return add(name, TaskSpec()); }
+    // The same, announced to the task listeners inside the facade's update bracket.
+    ITMTask& addAnnounced(const std::string& name);
+    TTMTaskManager& tasks() { return *facade.GetTaskManager(); }
+    // The stream the facade writes on Save.
+    const TMemoryStream& stream() const;
+
+    ScopedClock clock{kNow};
+    ScopedFormatSettings formats;
+    ScriptedPrompt prompt;
+    TTMFacade facade;
+    ITMCategory* work = nullptr;
+    ITMCategory* reports = nullptr;
+    ITMCategory* home = nullptr;
+    ITMResource* ann = nullptr;
+    ITMResource* bob = nullptr;
+};
+
+} // namespace qel::test
