@@ -3,11 +3,13 @@
 
 import json
 import os
+import resource
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -142,6 +144,35 @@ class CliTest(unittest.TestCase):
             holder.wait()
         with open(db, 'rb') as f:
             self.assertEqual(f.read(4), b'\x16\x00\x00\x00')
+
+    def test_killed_or_failing_saves_leave_the_old_or_the_new_database(self):
+        db = self.path('big.qeldb')
+        run('demo', db, '--tasks', '20000')
+        with open(db, 'rb') as f:
+            original = f.read()
+        # Killed at arbitrary moments while it rewrites the file.
+        for delay in (0.0, 0.02, 0.05, 0.08, 0.12, 0.2):
+            writer = subprocess.Popen([CLI, 'convert', db], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(delay)
+            writer.send_signal(signal.SIGKILL)
+            writer.wait()
+            info = json.loads(run('info', db).stdout)
+            self.assertEqual(info['tasks'], 20000, 'after a kill at %.2f s' % delay)
+        # A save that runs into the file-size limit fails and leaves the file as it was.
+        size = os.path.getsize(db)
+
+        def limit_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (size // 2, size // 2))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+        with open(db, 'rb') as f:
+            before = f.read()
+        failed = subprocess.run([CLI, 'convert', db], capture_output=True, text=True, preexec_fn=limit_file_size)
+        self.assertNotEqual(failed.returncode, 0)
+        self.assertIn('File too large', failed.stderr)
+        with open(db, 'rb') as f:
+            self.assertEqual(f.read(), before)
+        self.assertEqual(len(original) > 0, True)
 
     def test_password_is_checked(self):
         db = self.path('secret.qeldb')
