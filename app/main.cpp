@@ -1,24 +1,32 @@
 // qeltasks: the desktop to-do list manager.
 //
-//   qeltasks [DATABASE] [--screenshot PNG]
+//   qeltasks [DATABASE] [--screenshot PNG] [--report-startup]
 //
 // DATABASE is opened instead of the last database; --screenshot saves a picture of the main window
-// once it is shown and ends the program.
+// once it is shown and ends the program; --report-startup prints how long the program took from its
+// start to the first painting of the main window.
 
 #include "shell/AppFolders.h"
 #include "shell/windows/Program.h"
 
+#include <QElapsedTimer>
+
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     qel::TQelApplication app(argc, argv);
 
     QString screenshot;
+    bool reportStartup = false;
     std::string database;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--screenshot") && i + 1 < arguments.size())
             screenshot = arguments[++i];
+        else if (arguments[i] == QLatin1String("--report-startup"))
+            reportStartup = true;
         else if (database.empty() && !arguments[i].startsWith(QLatin1String("--")))
             database = arguments[i].toStdString();
     }
@@ -29,5 +37,7 @@ int main(int argc, char** argv) {
     qel::TQelProgram program(qel::TAppFolders::Resolve(programPath, qel::appFolderOverrideFromEnvironment()),
                              QString::fromStdString(programPath), database);
     program.SetScreenshotFile(screenshot);
+    if (reportStartup)
+        program.ReportFirstPaint(sinceStart);
     return qel::runProgram(program);
 }

@@ -1,5 +1,7 @@
 #include "shell/windows/Program.h"
 
+#include <QEvent>
+
 #include "views/TMErrorReport.h"
 
 #include <QFileInfo>
@@ -114,7 +116,32 @@ void TQelProgram::Restore() {
     m_mainWindow->Restore();
 }
 
+namespace {
+
+// Prints the time from the program's start to the first painting of the watched window, once.
+class TFirstPaintReport final : public QObject {
+public:
+    TFirstPaintReport(QElapsedTimer sinceStart, QObject* parent) : QObject(parent), m_sinceStart(sinceStart) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_reported) {
+            m_reported = true;
+            std::fprintf(stderr, "first paint after %lld ms\n", static_cast<long long>(m_sinceStart.elapsed()));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer m_sinceStart;
+    bool m_reported = false;
+};
+
+} // namespace
+
 int TQelProgram::RunMessageLoop() {
+    if (m_reportStartup)
+        m_mainWindow->installEventFilter(new TFirstPaintReport(*m_reportStartup, m_mainWindow.get()));
     if (!m_screenshotFile.isEmpty()) {
         // Give the window time to lay out and paint, then take the picture and close.
         QTimer::singleShot(1500, m_mainWindow.get(), [this] {

@@ -10,7 +10,9 @@
 #include "shell/windows/Tdm.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qel {
@@ -47,6 +49,8 @@ public:
     // Saves a picture of the main window to the file once it has been shown, then ends the program
     // (for the documentation's screenshots).
     void SetScreenshotFile(QString path) { m_screenshotFile = std::move(path); }
+    // Prints, on standard error, the time from the given start to the main window's first painting.
+    void ReportFirstPaint(QElapsedTimer sinceStart) { m_reportStartup = sinceStart; }
 
     Tdm* GetDm() const { return m_dm.get(); }
     TFrmMain* GetMainWindow() const { return m_mainWindow.get(); }
@@ -56,6 +60,7 @@ private:
     QString m_programPath;
     std::string m_firstArgument;
     QString m_screenshotFile;
+    std::optional<QElapsedTimer> m_reportStartup;
     std::unique_ptr<ISingleInstance> m_singleInstance;
     std::unique_ptr<Tdm> m_dm;
     std::unique_ptr<TFrmMain> m_mainWindow;
