@@ -32,6 +32,11 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(appFolder);
         setenv("QEL_APP_DIR", appFolder.c_str(), 1);
     }
+    // The desktop's per-user folders point inside the test's own folder, so nothing the program
+    // registers (file association, autostart) reaches the real user's.
+    const std::string base = std::getenv("QEL_APP_DIR");
+    setenv("XDG_DATA_HOME", (base + "/xdg-data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (base + "/xdg-config").c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     if (ownFolder) {

@@ -1,5 +1,7 @@
 #include "shell/windows/Program.h"
 
+#include "platform/FileAssociation.h"
+
 #include <QEvent>
 
 #include "views/TMErrorReport.h"
@@ -91,6 +93,8 @@ void TQelProgram::CreateCommandModule() {
 }
 
 void TQelProgram::OpenDatabase() {
+    // The file association comes first; a failure to write it changes nothing else.
+    RegisterFileAssociation(m_programPath.toStdString());
     m_dm->OpenDatabaseAtStartup(m_firstArgument);
 }
 
