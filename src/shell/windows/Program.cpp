@@ -1,6 +1,7 @@
 #include "shell/windows/Program.h"
 
 #include "platform/FileAssociation.h"
+#include "views/SystemFormatSettings.h"
 
 #include <QEvent>
 
@@ -93,6 +94,8 @@ void TQelProgram::CreateCommandModule() {
 }
 
 void TQelProgram::OpenDatabase() {
+    // Dates, times and numbers as the user's locale writes them.
+    setFormatSettings(formatSettingsOf(QLocale::system()));
     // The file association comes first; a failure to write it changes nothing else.
     RegisterFileAssociation(m_programPath.toStdString());
     m_dm->OpenDatabaseAtStartup(m_firstArgument);
