@@ -24,11 +24,13 @@ namespace {
 
 using TSort = TTMTaskGridModel::TSortColumn;
 
-// Best of five runs of the step; before each run, reset puts the model back where the step starts.
-double best(const std::function<void()>& reset, const std::function<void()>& step) {
+// Best of five runs of the step; before each run, reset puts the model back where the step starts
+// and refreshes it, so the step computes the keys of every column it adds.
+double best(TTMTaskGridModel& model, const std::function<void()>& reset, const std::function<void()>& step) {
     double fastest = 1e9;
     for (int run = 0; run < 5; ++run) {
         reset();
+        model.Refresh();
         const auto start = std::chrono::steady_clock::now();
         step();
         const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -76,24 +78,28 @@ void bench(int count) {
 
     model.Refresh();
     select();
-    const double refilterFlat = best([] {}, [&] { model.Refresh(); });
+    const double refilterFlat = best(
+        model, [] {}, [&] { model.Refresh(); });
     model.SetSortColumns(byDue);
-    const double refilterSorted = best([] {}, [&] { model.Refresh(); });
+    const double refilterSorted = best(
+        model, [] {}, [&] { model.Refresh(); });
     model.SetGroupColumns(byCategoryAndDay);
-    const double refilterGrouped = best([] {}, [&] { model.Refresh(); });
+    const double refilterGrouped = best(
+        model, [] {}, [&] { model.Refresh(); });
     model.SetGroupColumns({});
 
-    const double sortTwo =
-        best([&] { model.SetSortColumns(byDue); }, [&] { model.SetSortColumns(byPriority); });
-    const double sortName = best([&] { model.SetSortColumns(byDue); }, [&] { model.SetSortColumns(byName); });
-    const double sortResources =
-        best([&] { model.SetSortColumns(byDue); }, [&] { model.SetSortColumns(byResources); });
+    const double sortTwo = best(
+        model, [&] { model.SetSortColumns(byDue); }, [&] { model.SetSortColumns(byPriority); });
+    const double sortName = best(
+        model, [&] { model.SetSortColumns(byPriority); }, [&] { model.SetSortColumns(byName); });
+    const double sortResources = best(
+        model, [&] { model.SetSortColumns(byDue); }, [&] { model.SetSortColumns(byResources); });
 
     model.SetSortColumns(byDue);
-    const double groupOne =
-        best([&] { model.SetGroupColumns({}); }, [&] { model.SetGroupColumns(byStatus); });
-    const double groupTwo =
-        best([&] { model.SetGroupColumns(byStatus); }, [&] { model.SetGroupColumns(byCategoryAndDay); });
+    const double groupOne = best(
+        model, [&] { model.SetGroupColumns({}); }, [&] { model.SetGroupColumns(byStatus); });
+    const double groupTwo = best(
+        model, [&] { model.SetGroupColumns(byStatus); }, [&] { model.SetGroupColumns(byCategoryAndDay); });
 
     std::printf("%7d tasks, %6d shown | refilter %7.2f ms flat, %7.2f ms sorted, %7.2f ms grouped | "
                 "sort %7.2f ms (priority, time left), %7.2f ms (name), %7.2f ms (resources) | "

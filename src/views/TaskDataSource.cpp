@@ -121,6 +121,37 @@ void TTMTaskDataSource::resourceText(const ITMTask& task, bool departments, std:
     }
 }
 
+void TTMTaskDataSource::ResourceTexts(const std::vector<ITMTask*>& tasks, bool departments,
+                                      std::vector<std::string>& texts) const {
+    texts.assign(tasks.size(), std::string());
+    const ITMAssignmentManager* assignments = m_facade ? m_facade->GetAssignmentManager() : nullptr;
+    if (!assignments || tasks.empty())
+        return;
+    std::unordered_map<const ITMTask*, std::size_t> index;
+    index.reserve(tasks.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+        index.emplace(tasks[i], i);
+    // Assignment order is list order, as for a single task.
+    const int count = assignments->GetCount();
+    for (int position = 0; position < count; ++position) {
+        const ITMAssignment* assignment = assignments->GetAssignment(position);
+        if (!assignment || !assignment->GetTask() || !assignment->GetResource())
+            continue;
+        const auto found = index.find(assignment->GetTask());
+        if (found == index.end())
+            continue;
+        std::string& text = texts[found->second];
+        const ITMResource& resource = *assignment->GetResource();
+        const std::string& value = departments ? resource.GetDepartment() : resource.GetName();
+        if (text.empty()) {
+            text = value;
+        } else {
+            text += ", ";
+            text += value;
+        }
+    }
+}
+
 std::optional<TDateTime> TTMTaskDataSource::dateOfColumn(const ITMTask& task, int column) {
     switch (column) {
     case tcDueDateTime:
@@ -359,15 +390,38 @@ std::string_view TTMTaskDataSource::CategoryKey(const ITMTask& task) {
 std::optional<double> TTMTaskDataSource::SummaryValue(ITMTask& task, int column) const {
     if (column < 0 || column >= kTaskColumnCount)
         return std::nullopt;
-    const TTaskValue value = ValueOf(task, taskGridColumn(column).Item);
-    if (const auto* b = std::get_if<bool>(&value))
-        return *b ? 1.0 : 0.0;
-    if (const auto* i = std::get_if<std::int64_t>(&value))
-        return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(&value))
-        return std::isnan(*d) ? std::nullopt : std::optional<double>(*d);
-    if (const auto* t = std::get_if<TTaskDateTimeValue>(&value))
-        return std::isnan(t->Value) ? std::nullopt : std::optional<double>(t->Value);
+    const auto finite = [](double value) {
+        return std::isnan(value) ? std::nullopt : std::optional<double>(value);
+    };
+    switch (taskGridColumn(column).Kind) {
+    case ETaskColumnKind::Check:
+        return task.GetDone() ? 1.0 : 0.0;
+    case ETaskColumnKind::StateIcons:
+        return task.GetStateFlags();
+    case ETaskColumnKind::Priority:
+        return task.GetPriority();
+    case ETaskColumnKind::Status:
+        return task.GetStatus();
+    case ETaskColumnKind::Percent:
+        return task.GetComplete();
+    case ETaskColumnKind::DateTime:
+    case ETaskColumnKind::Date: {
+        const auto value = dateOfColumn(task, column);
+        if (!value)
+            return std::nullopt;
+        return finite(column == tcDueDate ? wholeDay(*value) : *value);
+    }
+    case ETaskColumnKind::DaysLeft:
+        return hasOpenDueDate(task) ? std::optional<double>(static_cast<double>(task.GetDaysLeft()))
+                                    : std::nullopt;
+    case ETaskColumnKind::TimeLeft:
+        return hasOpenDueDate(task) ? finite(task.GetTimeLeft()) : std::nullopt;
+    case ETaskColumnKind::Duration:
+        return finite(column == tcActualTime ? task.GetActualTime() : task.GetEstimatedTime());
+    case ETaskColumnKind::Text:
+    case ETaskColumnKind::Category:
+        return std::nullopt;
+    }
     return std::nullopt;
 }
 

@@ -93,6 +93,10 @@ public:
     static bool TextKeyNeedsStorage(int column) {
         return column == tcNote || column == tcResources || column == tcDepartment;
     }
+    // The resource names (or departments) of many tasks at once, in one pass over the assignments:
+    // texts[i] for tasks[i], the same texts TextKey gives.
+    void ResourceTexts(const std::vector<ITMTask*>& tasks, bool departments,
+                       std::vector<std::string>& texts) const;
     // The identity of a category group that survives changes of the category tree (its identifier
     // text), so a group keeps its place when the tree is rearranged.
     static std::string_view CategoryKey(const ITMTask& task);

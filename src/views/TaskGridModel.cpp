@@ -9,6 +9,7 @@
 #include <QFont>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <unordered_map>
 
@@ -65,10 +66,31 @@ std::string summaryValueText(int column, double value) {
     }
 }
 
-// Orders texts without regard to ASCII case, then exactly, so that equal texts are neighbours.
-bool textLess(std::string_view a, std::string_view b) {
-    const int c = asciiCompareText(a, b);
-    return c != 0 ? c < 0 : a < b;
+// A text's first bytes with 'a'..'z' upper-cased, as numbers that order like the texts (shorter
+// texts padded with zero bytes), with its length and its row.
+constexpr std::size_t kTextPrefixBytes = 24;
+struct TTextRecord {
+    std::array<std::uint64_t, kTextPrefixBytes / 8> Prefix{};
+    std::uint32_t Length = 0;
+    int Row = 0;
+};
+
+TTextRecord textRecord(std::string_view text, int row) {
+    TTextRecord record;
+    // Longer texts count as the longest length: their tails are compared as texts anyway.
+    record.Length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
+    record.Row = row;
+    for (std::size_t word = 0; word < record.Prefix.size(); ++word) {
+        std::uint64_t value = 0;
+        for (std::size_t i = word * 8; i < word * 8 + 8; ++i) {
+            auto c = static_cast<unsigned char>(i < text.size() ? text[i] : 0);
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<unsigned char>(c - 'a' + 'A');
+            value = value << 8 | c;
+        }
+        record.Prefix[word] = value;
+    }
+    return record;
 }
 
 // Zero without a sign, so that equal keys hash alike.
@@ -124,6 +146,7 @@ TTMTaskGridModel::TTMTaskGridModel(TTMTaskDataSource& source, QObject* parent)
     filterRows();
     sortRows();
     groupRows();
+    computeFooter();
 }
 
 TTMTaskGridModel::~TTMTaskGridModel() = default;
@@ -468,7 +491,7 @@ void TTMTaskGridModel::SetFooterSummary(int column, ESummaryKind kind) {
     if (column < 0 || column >= kTaskColumnCount || m_footerKinds[static_cast<std::size_t>(column)] == kind)
         return;
     m_footerKinds[static_cast<std::size_t>(column)] = kind;
-    computeSummaries();
+    computeFooter();
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
@@ -482,7 +505,7 @@ void TTMTaskGridModel::SetGroupSummary(int column, ESummaryKind kind) {
         return;
     emit layoutAboutToBeChanged();
     m_groupKinds[static_cast<std::size_t>(column)] = kind;
-    computeSummaries();
+    computeGroupSummaries();
     emit layoutChanged();
 }
 
@@ -537,6 +560,8 @@ void TTMTaskGridModel::rebuild(EStage from) {
     if (from != EStage::Group)
         sortRows();
     groupRows();
+    if (from == EStage::Filter)
+        computeFooter();
 
     QModelIndexList after;
     if (!before.isEmpty())
@@ -546,6 +571,8 @@ void TTMTaskGridModel::rebuild(EStage from) {
 }
 
 void TTMTaskGridModel::filterRows() {
+    // The keys belong to the rows and values of the last refresh.
+    m_keyCache.clear();
     m_tasks.clear();
     m_visible.clear();
     ITMTaskManager* tasks = m_source.GetTaskManager();
@@ -571,42 +598,88 @@ void TTMTaskGridModel::filterRows() {
             m_visible.push_back(static_cast<int>(i));
 }
 
-void TTMTaskGridModel::buildKeys(int column, bool grouped, bool descending, std::vector<double>& keys) {
+void TTMTaskGridModel::prefetchTask(std::size_t visibleRow) const {
+    // Every task is an allocation of its own, and reading a value is a chain of dependent loads: the
+    // task some rows ahead is requested early, while the current one is read.
+    if (visibleRow < m_visible.size()) {
+        const auto* task =
+            reinterpret_cast<const char*>(m_tasks[static_cast<std::size_t>(m_visible[visibleRow])]);
+        __builtin_prefetch(task);
+        __builtin_prefetch(task + 64);
+    }
+}
+
+const std::vector<double>& TTMTaskGridModel::columnKeys(int column, bool grouped) {
+    // Only date columns compare differently while they group.
+    grouped = grouped && isTaskDateColumn(column);
+    for (std::size_t i = 0; i < m_keyCache.size(); ++i)
+        if (m_keyCache[i].Column == column && m_keyCache[i].Grouped == grouped) {
+            // Most recently used last.
+            std::rotate(m_keyCache.begin() + static_cast<std::ptrdiff_t>(i),
+                        m_keyCache.begin() + static_cast<std::ptrdiff_t>(i) + 1, m_keyCache.end());
+            return m_keyCache.back().Keys;
+        }
+    if (m_keyCache.size() >= kKeyCacheSize)
+        m_keyCache.erase(m_keyCache.begin());
+    m_keyCache.push_back({column, grouped, {}});
+    std::vector<double>& keys = m_keyCache.back().Keys;
     const std::size_t count = m_visible.size();
     keys.resize(count);
-    if (TTMTaskDataSource::HasTextKey(column)) {
-        // Texts are ranked once; the rows then compare by rank.
-        std::string scratch;
-        const bool owned = column == tcNote;
-        m_textViews.resize(count);
-        if (owned)
-            m_textStorage.resize(count);
+    if (!TTMTaskDataSource::HasTextKey(column)) {
         for (std::size_t v = 0; v < count; ++v) {
-            ITMTask& task = *m_tasks[static_cast<std::size_t>(m_visible[v])];
-            m_textViews[v] = m_source.TextKey(task, column, owned ? m_textStorage[v] : scratch);
-        }
-        m_textOrder.resize(count);
-        std::iota(m_textOrder.begin(), m_textOrder.end(), 0);
-        std::sort(m_textOrder.begin(), m_textOrder.end(), [this](int a, int b) {
-            return textLess(m_textViews[static_cast<std::size_t>(a)],
-                            m_textViews[static_cast<std::size_t>(b)]);
-        });
-        double rank = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto v = static_cast<std::size_t>(m_textOrder[i]);
-            if (i > 0 && m_textViews[v] != m_textViews[static_cast<std::size_t>(m_textOrder[i - 1])])
-                ++rank;
-            keys[v] = rank;
-        }
-        if (owned)
-            m_textStorage.clear();
-    } else {
-        for (std::size_t v = 0; v < count; ++v)
+            prefetchTask(v + kLookAhead);
             keys[v] = m_source.NumericKey(*m_tasks[static_cast<std::size_t>(m_visible[v])], column, grouped);
+        }
+        return keys;
     }
-    if (descending)
-        for (double& key : keys)
-            key = -key;
+
+    // Texts are ranked once, then rows compare by rank. The ranking sorts compact records holding
+    // the first 24 bytes of each text, case folded, so that comparing two rows seldom reaches the
+    // texts themselves (which lie scattered over the tasks). Texts that differ only in the case of
+    // 'a'..'z' share a rank.
+    std::string scratch;
+    const bool owned = TTMTaskDataSource::TextKeyNeedsStorage(column);
+    std::vector<std::string> storage(owned ? count : 0);
+    std::vector<std::string_view> texts(count);
+    std::vector<TTextRecord> records(count);
+    const bool resources = column == tcResources || column == tcDepartment;
+    if (resources) {
+        std::vector<ITMTask*> tasks(count);
+        for (std::size_t v = 0; v < count; ++v)
+            tasks[v] = m_tasks[static_cast<std::size_t>(m_visible[v])];
+        m_source.ResourceTexts(tasks, column == tcDepartment, storage);
+    }
+    for (std::size_t v = 0; v < count; ++v) {
+        if (resources) {
+            texts[v] = storage[v];
+            records[v] = textRecord(texts[v], static_cast<int>(v));
+            continue;
+        }
+        prefetchTask(v + kLookAhead);
+        if (column == tcName && v + kLookAhead / 2 < count)
+            __builtin_prefetch(
+                m_tasks[static_cast<std::size_t>(m_visible[v + kLookAhead / 2])]->GetName().data());
+        ITMTask& task = *m_tasks[static_cast<std::size_t>(m_visible[v])];
+        texts[v] = m_source.TextKey(task, column, owned ? storage[v] : scratch);
+        records[v] = textRecord(texts[v], static_cast<int>(v));
+    }
+    const auto compare = [&texts](const TTextRecord& a, const TTextRecord& b) {
+        if (a.Prefix != b.Prefix)
+            return a.Prefix < b.Prefix ? -1 : 1;
+        if (a.Length <= kTextPrefixBytes && b.Length <= kTextPrefixBytes)
+            return a.Length == b.Length ? 0 : (a.Length < b.Length ? -1 : 1);
+        return asciiCompareText(texts[static_cast<std::size_t>(a.Row)],
+                                texts[static_cast<std::size_t>(b.Row)]);
+    };
+    std::sort(records.begin(), records.end(),
+              [&compare](const TTextRecord& a, const TTextRecord& b) { return compare(a, b) < 0; });
+    double rank = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && compare(records[i - 1], records[i]) != 0)
+            ++rank;
+        keys[static_cast<std::size_t>(records[i].Row)] = rank;
+    }
+    return keys;
 }
 
 void TTMTaskGridModel::sortRows() {
@@ -624,40 +697,43 @@ void TTMTaskGridModel::sortRows() {
             levels.push_back({s.Column, false, s.Order == Qt::DescendingOrder});
 
     const std::size_t count = m_visible.size();
+    const std::size_t depth = levels.size();
+    m_levelCount = depth;
     m_permutation.resize(count);
     std::iota(m_permutation.begin(), m_permutation.end(), 0);
-    if (!levels.empty()) {
+    if (depth > 0) {
         m_source.PrepareKeys();
-        m_levelKeys.resize(levels.size());
-        for (std::size_t l = 0; l < levels.size(); ++l)
-            buildKeys(levels[l].Column, levels[l].Grouped, levels[l].Descending, m_levelKeys[l]);
+        // The keys of one row side by side, descending levels negated.
+        m_sortKeys.resize(count * depth);
+        for (std::size_t l = 0; l < depth; ++l) {
+            const std::vector<double>& keys = columnKeys(levels[l].Column, levels[l].Grouped);
+            const double sign = levels[l].Descending ? -1.0 : 1.0;
+            for (std::size_t v = 0; v < count; ++v)
+                m_sortKeys[v * depth + l] = sign * keys[v];
+        }
         // Equal keys keep the manual order: the permutation's own order breaks ties.
-        if (levels.size() == 1) {
-            const double* keys = m_levelKeys[0].data();
+        const double* keys = m_sortKeys.data();
+        if (depth == 1) {
             std::sort(m_permutation.begin(), m_permutation.end(), [keys](int a, int b) {
                 const double x = keys[a];
                 const double y = keys[b];
                 return x < y || (!(y < x) && a < b);
             });
         } else {
-            std::vector<const double*> keys;
-            for (const auto& level : m_levelKeys)
-                keys.push_back(level.data());
-            const std::size_t depth = levels.size();
-            std::sort(m_permutation.begin(), m_permutation.end(), [&keys, depth](int a, int b) {
+            std::sort(m_permutation.begin(), m_permutation.end(), [keys, depth](int a, int b) {
+                const double* x = keys + static_cast<std::size_t>(a) * depth;
+                const double* y = keys + static_cast<std::size_t>(b) * depth;
                 for (std::size_t l = 0; l < depth; ++l) {
-                    const double x = keys[l][a];
-                    const double y = keys[l][b];
-                    if (x < y)
+                    if (x[l] < y[l])
                         return true;
-                    if (y < x)
+                    if (y[l] < x[l])
                         return false;
                 }
                 return a < b;
             });
         }
     } else {
-        m_levelKeys.clear();
+        m_sortKeys.clear();
     }
 
     m_order.resize(count);
@@ -669,11 +745,11 @@ void TTMTaskGridModel::sortRows() {
 }
 
 void TTMTaskGridModel::appendGroups(int first, int count, int level, int parent) {
-    const std::vector<double>& keys = m_levelKeys[static_cast<std::size_t>(level)];
     const TSortColumn& grouping = m_groupColumns[static_cast<std::size_t>(level)];
     const int column = grouping.Column;
     const auto keyAt = [&](int row) {
-        return keys[static_cast<std::size_t>(m_permutation[static_cast<std::size_t>(row)])];
+        const auto v = static_cast<std::size_t>(m_permutation[static_cast<std::size_t>(row)]);
+        return m_sortKeys[v * m_levelCount + static_cast<std::size_t>(level)];
     };
     const bool textual = TTMTaskDataSource::HasTextKey(column) || column == tcCategory;
     std::string storage;
@@ -696,10 +772,11 @@ void TTMTaskGridModel::appendGroups(int first, int count, int level, int parent)
         if (textual) {
             ITMTask& task = *m_tasks[static_cast<std::size_t>(m_order[static_cast<std::size_t>(start)])];
             g.TextKey = static_cast<int>(m_groupTexts.size());
+            // Texts group without regard to the case of 'a'..'z'; so does their identity.
             if (column == tcCategory)
                 m_groupTexts.emplace_back(TTMTaskDataSource::CategoryKey(task));
             else
-                m_groupTexts.emplace_back(m_source.TextKey(task, column, storage));
+                m_groupTexts.push_back(asciiUpperCase(m_source.TextKey(task, column, storage)));
         }
         m_groups.push_back(g);
         start = i;
@@ -729,14 +806,18 @@ void TTMTaskGridModel::groupRows() {
         }
         m_innermostBegin = static_cast<std::ptrdiff_t>(levelBegin);
     }
-    computeSummaries();
+    computeGroupSummaries();
 }
 
-TSummaryValue TTMTaskGridModel::collect(int firstRow, int rowCount, int column) const {
+TSummaryValue TTMTaskGridModel::collect(const std::vector<int>& positions, int firstRow, int rowCount,
+                                        int column) const {
     TSummaryValue value;
     value.Rows = rowCount;
-    for (int i = firstRow; i < firstRow + rowCount; ++i) {
-        ITMTask& task = *m_tasks[static_cast<std::size_t>(m_order[static_cast<std::size_t>(i)])];
+    const auto end = static_cast<std::size_t>(firstRow + rowCount);
+    for (auto i = static_cast<std::size_t>(firstRow); i < end; ++i) {
+        if (i + kLookAhead < end)
+            __builtin_prefetch(m_tasks[static_cast<std::size_t>(positions[i + kLookAhead])]);
+        ITMTask& task = *m_tasks[static_cast<std::size_t>(positions[i])];
         const std::optional<double> v = m_source.SummaryValue(task, column);
         if (!v)
             continue;
@@ -753,7 +834,7 @@ TSummaryValue TTMTaskGridModel::collect(int firstRow, int rowCount, int column) 
     return value;
 }
 
-void TTMTaskGridModel::computeSummaries() {
+void TTMTaskGridModel::computeFooter() {
     const int rows = static_cast<int>(m_order.size());
     for (int column = 0; column < kTaskColumnCount; ++column) {
         const ESummaryKind kind = m_footerKinds[static_cast<std::size_t>(column)];
@@ -763,8 +844,11 @@ void TTMTaskGridModel::computeSummaries() {
         else if (kind == ESummaryKind::Count)
             value = TSummaryValue{rows, 0, 0, 0, 0};
         else
-            value = collect(0, rows, column);
+            value = collect(m_visible, 0, rows, column); // in manager order: the tasks lie in memory so
     }
+}
+
+void TTMTaskGridModel::computeGroupSummaries() {
     m_groupSummaryColumns.clear();
     for (int column = 0; column < kTaskColumnCount; ++column)
         if (m_groupKinds[static_cast<std::size_t>(column)] != ESummaryKind::None)
@@ -777,7 +861,7 @@ void TTMTaskGridModel::computeSummaries() {
             m_groupSummaries[g * m_groupSummaryColumns.size() + i] =
                 m_groupKinds[static_cast<std::size_t>(column)] == ESummaryKind::Count
                     ? TSummaryValue{group.RowCount, 0, 0, 0, 0}
-                    : collect(group.FirstRow, group.RowCount, column);
+                    : collect(m_order, group.FirstRow, group.RowCount, column);
         }
 }
 

@@ -94,7 +94,8 @@ public:
     // A header click: sorts by that column alone (a column that cannot be sorted is ignored).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    // The data changed: re-reads the task list, re-filters, re-sorts and regroups.
+    // The data changed: re-reads the task list, re-filters, re-sorts and regroups. Sorting and
+    // grouping use the values read at the last refresh.
     void Refresh();
     void SetRowFilter(TRowFilter filter) { m_rowFilter = std::move(filter); }
     void SetDoneHandler(TDoneHandler handler) { m_doneHandler = std::move(handler); }
@@ -172,9 +173,16 @@ private:
     void filterRows();
     void sortRows();
     void groupRows();
-    void computeSummaries();
-    // Fills keys[v] for every shown row v (by its index in m_visible) for one sort level.
-    void buildKeys(int column, bool grouped, bool descending, std::vector<double>& keys);
+    // The footer depends on the rows shown, the group summaries on the groups.
+    void computeFooter();
+    void computeGroupSummaries();
+    // The sort keys of the column for every shown row v (by its index in m_visible): numbers, null
+    // before every value, texts by rank. Kept until the next refilter, so that a new sort or grouping
+    // computes only the columns it adds.
+    const std::vector<double>& columnKeys(int column, bool grouped);
+    // How many rows ahead a pass over many tasks requests a task's memory.
+    static constexpr std::size_t kLookAhead = 16;
+    void prefetchTask(std::size_t visibleRow) const;
     void appendGroups(int first, int count, int level, int parent);
 
     int groupIdOf(const QModelIndex& index) const; // the group a group row stands for
@@ -183,7 +191,8 @@ private:
     QVariant taskData(const QModelIndex& index, int role) const;
     QVariant groupData(int group, int column, int role) const;
     QString groupCaption(int group) const;
-    TSummaryValue collect(int firstRow, int rowCount, int column) const;
+    // The summary of the column over positions[firstRow .. firstRow + rowCount).
+    TSummaryValue collect(const std::vector<int>& positions, int firstRow, int rowCount, int column) const;
     void mapPersistent(const std::vector<TPersistentRef>& refs, const std::vector<TGroup>& oldGroups,
                        const std::vector<std::string>& oldTexts, QModelIndexList& to) const;
 
@@ -205,13 +214,19 @@ private:
     std::vector<int> m_order;
     // Manager position -> display order, -1 for hidden tasks.
     std::vector<int> m_orderOfPosition;
-    // Sort keys per level, indexed like m_visible, and the permutation they sort.
-    std::vector<std::vector<double>> m_levelKeys;
+    // The keys of the recently used columns, for the rows of the last refilter.
+    struct TColumnKeys {
+        int Column = 0;
+        bool Grouped = false;
+        std::vector<double> Keys;
+    };
+    static constexpr std::size_t kKeyCacheSize = 8;
+    std::vector<TColumnKeys> m_keyCache;
+    // The sort keys of every level, row by row (m_sortKeys[v * m_levelCount + level], descending
+    // levels negated), and the permutation of m_visible they sort.
+    std::vector<double> m_sortKeys;
+    std::size_t m_levelCount = 0;
     std::vector<int> m_permutation;
-    // Scratch for ranking texts.
-    std::vector<std::string_view> m_textViews;
-    std::vector<std::string> m_textStorage;
-    std::vector<int> m_textOrder;
 
     std::vector<TGroup> m_groups;
     int m_topGroupCount = 0;

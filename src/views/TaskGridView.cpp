@@ -1,0 +1,333 @@
+#include "views/TaskGridView.h"
+
+#include "model/TMInterface.h"
+#include "views/TMTaskViewController.h"
+#include "views/TaskGridModel.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
+#include <algorithm>
+
+namespace qel {
+
+namespace {
+
+constexpr int kFilterButtonWidth = 14;
+
+bool hasFilterList(int column) {
+    return column >= 0 && column < kTaskColumnCount && taskGridColumn(column).HasFilterList;
+}
+
+} // namespace
+
+// ---- header --------------------------------------------------------------------------------------
+
+TTMTaskGridHeader::TTMTaskGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setSectionsMovable(true);
+    setSectionsClickable(true);
+    setSortIndicatorShown(true);
+    setHighlightSections(false);
+}
+
+QRect TTMTaskGridHeader::FilterButtonRect(int logicalIndex) const {
+    if (!hasFilterList(logicalIndex) || isSectionHidden(logicalIndex))
+        return {};
+    const int x = sectionViewportPosition(logicalIndex);
+    const int width = sectionSize(logicalIndex);
+    return {x + width - kFilterButtonWidth - 2, 2, kFilterButtonWidth, height() - 4};
+}
+
+void TTMTaskGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    if (!hasFilterList(logicalIndex))
+        return;
+    // A small downward triangle at the section's right edge.
+    painter->save();
+    const QRect button(rect.right() - kFilterButtonWidth - 1, rect.top() + 2, kFilterButtonWidth,
+                       rect.height() - 4);
+    const QPoint centre = button.center();
+    const QPolygon triangle({QPoint(centre.x() - 4, centre.y() - 2), QPoint(centre.x() + 4, centre.y() - 2),
+                             QPoint(centre.x(), centre.y() + 3)});
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette().color(QPalette::ButtonText));
+    painter->drawPolygon(triangle);
+    painter->restore();
+}
+
+void TTMTaskGridHeader::mousePressEvent(QMouseEvent* event) {
+    const int section = logicalIndexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton &&
+        FilterButtonRect(section).contains(event->position().toPoint())) {
+        emit FilterButtonClicked(section, event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+// ---- delegate ------------------------------------------------------------------------------------
+
+void TTMTaskGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    const bool taskRow = !index.data(TTMTaskGridModel::IsGroupRowRole).toBool();
+    if (taskRow && index.column() == tcComplete) {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+        QStyleOptionProgressBar bar;
+        bar.rect = option.rect.adjusted(2, 2, -2, -2);
+        bar.minimum = 0;
+        bar.maximum = 100;
+        bar.progress = std::clamp(index.data(TTMTaskGridModel::ProgressRole).toInt(), 0, 100);
+        bar.text = index.data(Qt::DisplayRole).toString();
+        bar.textVisible = true;
+        bar.state = option.state | QStyle::State_Horizontal;
+        style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+        return;
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+    if (taskRow && index.column() == tcInfo) {
+        // One picture per state flag: note, reminder, recurrence, hyperlink.
+        const int flags = index.data(TTMTaskGridModel::StateFlagsRole).toInt();
+        const QStyle::StandardPixmap pictures[] = {QStyle::SP_FileIcon, QStyle::SP_MessageBoxInformation,
+                                                   QStyle::SP_BrowserReload, QStyle::SP_DirLinkIcon};
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const int size = std::min(16, option.rect.height() - 2);
+        int x = option.rect.left() + 1;
+        for (int bit = 0; bit < 4; ++bit) {
+            if (!(flags & (1 << bit)))
+                continue;
+            style->standardIcon(pictures[bit], nullptr, widget)
+                .paint(painter, QRect(x, option.rect.top() + (option.rect.height() - size) / 2, size, size));
+            x += size + 1;
+        }
+    }
+}
+
+QSize TTMTaskGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.column() == tcInfo)
+        size.setWidth(std::max(size.width(), 4 * 17 + 2));
+    return size;
+}
+
+// ---- footer --------------------------------------------------------------------------------------
+
+namespace {
+
+// The summaries under the columns, aligned with the header's sections.
+class TTMTaskGridFooter final : public QWidget {
+public:
+    explicit TTMTaskGridFooter(TTMTaskGridView& view) : QWidget(&view), m_view(view) {
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Button);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const TTMTaskGridModel* model = m_view.GetModel();
+        if (!model)
+            return;
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        const QHeaderView& header = m_view.GetHeader();
+        const int offset = m_view.viewport()->geometry().left() - geometry().left();
+        for (int visual = 0; visual < header.count(); ++visual) {
+            const int column = header.logicalIndex(visual);
+            if (header.isSectionHidden(column))
+                continue;
+            const QString text = model->FooterText(column);
+            if (text.isEmpty())
+                continue;
+            const QRect cell(header.sectionViewportPosition(column) + offset + 2, 0,
+                             header.sectionSize(column) - 4, height());
+            painter.drawText(cell, Qt::AlignVCenter | Qt::AlignLeft,
+                             painter.fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
+        }
+    }
+
+private:
+    TTMTaskGridView& m_view;
+};
+
+} // namespace
+
+// ---- view ----------------------------------------------------------------------------------------
+
+TTMTaskGridView::TTMTaskGridView(QWidget* parent)
+    : QTreeView(parent), m_header(new TTMTaskGridHeader(this)), m_footer(new TTMTaskGridFooter(*this)) {
+    setHeader(m_header);
+    setItemDelegate(new TTMTaskGridDelegate(this));
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_header, &QHeaderView::sectionClicked, this, &TTMTaskGridView::headerClicked);
+    connect(m_header, &TTMTaskGridHeader::FilterButtonClicked, this,
+            [this](int column, const QPoint& position) {
+                if (std::unique_ptr<QMenu> menu = CreateFilterMenu(column))
+                    menu->exec(position);
+            });
+    const auto repaintFooter = [this] { m_footer->update(); };
+    connect(m_header, &QHeaderView::sectionResized, this, repaintFooter);
+    connect(m_header, &QHeaderView::sectionMoved, this, repaintFooter);
+}
+
+TTMTaskGridView::~TTMTaskGridView() = default;
+
+TTMTaskViewController* TTMTaskGridView::GetController() const {
+    return m_controller.data();
+}
+
+TTMTaskGridModel* TTMTaskGridView::GetModel() const {
+    return qobject_cast<TTMTaskGridModel*>(model());
+}
+
+void TTMTaskGridView::SetController(TTMTaskViewController* controller) {
+    if (m_controller)
+        m_controller->SetTaskGridView(nullptr);
+    m_controller = controller;
+    if (!controller) {
+        setModel(nullptr);
+        return;
+    }
+    controller->SetTaskGridView(this);
+    TTMTaskGridModel& gridModel = controller->GetTaskGridModel();
+    connect(&gridModel, &QAbstractItemModel::layoutChanged, this, &TTMTaskGridView::modelRearranged,
+            Qt::UniqueConnection);
+    connect(&gridModel, &QAbstractItemModel::headerDataChanged, m_footer, qOverload<>(&QWidget::update),
+            Qt::UniqueConnection);
+    // The initial arrangement: the columns that start hidden, and the note, which is the preview.
+    for (int column = 0; column < kTaskColumnCount; ++column)
+        setColumnHidden(column, !taskGridColumn(column).Visible || column == tcNote);
+    showSortIndicator();
+    modelRearranged();
+}
+
+void TTMTaskGridView::SetAlwaysExpand(bool expand) {
+    m_alwaysExpand = expand;
+    if (expand)
+        expandAll();
+}
+
+void TTMTaskGridView::modelRearranged() {
+    if (m_alwaysExpand)
+        expandAll();
+    showSortIndicator();
+    m_footer->update();
+}
+
+void TTMTaskGridView::showSortIndicator() {
+    const TTMTaskGridModel* gridModel = GetModel();
+    if (!gridModel || gridModel->GetSortColumns().empty()) {
+        m_header->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    const auto& first = gridModel->GetSortColumns().front();
+    m_header->setSortIndicator(first.Column, first.Order);
+}
+
+void TTMTaskGridView::headerClicked(int section) {
+    TTMTaskGridModel* gridModel = GetModel();
+    if (!gridModel || section < 0 || section >= kTaskColumnCount || !taskGridColumn(section).Sortable)
+        return;
+    std::vector<TTMTaskGridModel::TSortColumn> columns = gridModel->GetSortColumns();
+    const auto found =
+        std::find_if(columns.begin(), columns.end(),
+                     [section](const TTMTaskGridModel::TSortColumn& c) { return c.Column == section; });
+    const bool adding = QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    if (found != columns.end() && (adding || columns.size() == 1)) {
+        found->Order = found->Order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    } else if (adding) {
+        columns.push_back({section, Qt::AscendingOrder});
+    } else {
+        columns = {{section, Qt::AscendingOrder}};
+    }
+    gridModel->SetSortColumns(std::move(columns));
+    showSortIndicator();
+}
+
+std::unique_ptr<QMenu> TTMTaskGridView::CreateFilterMenu(int column) {
+    if (!m_controller)
+        return nullptr;
+    const std::vector<TColumnFilterEntry> entries = m_controller->GetColumnFilterValues(column);
+    if (entries.empty())
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    for (const TColumnFilterEntry& entry : entries) {
+        QAction* action = menu->addAction(QString::fromStdString(entry.Text));
+        connect(action, &QAction::triggered, this, [this, column, entry] {
+            if (m_controller)
+                m_controller->ColumnFilterChosen(column, entry);
+        });
+    }
+    return menu;
+}
+
+void TTMTaskGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    if (!index.data(TTMTaskGridModel::IsGroupRowRole).toBool()) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    // A group row: the branch, then its caption across the whole width.
+    const int indent = indentation() * (index.data(TTMTaskGridModel::GroupLevelRole).toInt() + 1);
+    const QRect branch(option.rect.left() - header()->offset(), option.rect.top(), indent,
+                       option.rect.height());
+    painter->fillRect(option.rect, option.palette.alternateBase());
+    drawBranches(painter, branch, index);
+    QFont font = option.font;
+    font.setBold(true);
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(option.palette.color(QPalette::Text));
+    painter->drawText(option.rect.adjusted(branch.right() + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                      index.sibling(index.row(), 0).data(Qt::DisplayRole).toString());
+    painter->restore();
+}
+
+void TTMTaskGridView::updateGeometries() {
+    const int footerHeight = fontMetrics().height() + 6;
+    setViewportMargins(0, 0, 0, footerHeight);
+    QTreeView::updateGeometries();
+    const QRect area = viewport()->geometry();
+    m_footer->setGeometry(area.left(), area.bottom() + 1, area.width(), footerHeight);
+}
+
+void TTMTaskGridView::scrollContentsBy(int dx, int dy) {
+    QTreeView::scrollContentsBy(dx, dy);
+    if (dx != 0)
+        m_footer->update();
+}
+
+void TTMTaskGridView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    m_pressOnFocusedRow =
+        pressed.isValid() && selectionModel() && selectionModel()->currentIndex().isValid() &&
+        pressed.row() == currentIndex().row() && pressed.parent() == currentIndex().parent();
+    QTreeView::mousePressEvent(event);
+}
+
+void TTMTaskGridView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !m_pressOnFocusedRow || index.column() != tcHyperlink ||
+        !m_controller)
+        return;
+    if (TTMTaskGridModel* gridModel = GetModel())
+        if (ITMTask* task = gridModel->TaskOf(index))
+            m_controller->ClickHyperlink(*task);
+}
+
+} // namespace qel
