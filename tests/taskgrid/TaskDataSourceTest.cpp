@@ -28,7 +28,7 @@ TEST_F(TaskDataSourceTest, RecordsAreTheTasksInManagerOrderKeyedByIdentifier) {
 }
 
 TEST_F(TaskDataSourceTest, ItemValuesFollowTheTaskState) {
-    ITMTask& task = db.add("Plan", spec().priority(tpHigh).due(at(2024, 5, 20, 9, 30)));
+    ITMTask& task = db.add("Plan", fields().priority(tpHigh).due(at(2024, 5, 20, 9, 30)));
     db.facade.GetAssignmentManager()->Assign(task, *db.ann);
     db.facade.GetAssignmentManager()->Assign(task, *db.bob);
 
@@ -73,7 +73,7 @@ class TaskDataSourceDisplayTest : public TaskDataSourceTest,
 TEST_P(TaskDataSourceDisplayTest, ShowsTheColumnsText) {
     // Overdue by one day, three hours and twenty minutes; estimated exactly one hour.
     ITMTask& task =
-        db.add("Report", spec().priority(tpUrgent).due(at(2024, 5, 14, 8, 40)).estimated(1.0 / 24));
+        db.add("Report", fields().priority(tpUrgent).due(at(2024, 5, 14, 8, 40)).estimated(1.0 / 24));
     task.SetComplete(40);
     task.SetStatus(tsWaiting);
     ScopedDurationMode mode(EDurationMode::Default);
@@ -106,7 +106,7 @@ TEST_F(TaskDataSourceTest, ATaskWithoutDueDateShowsEmptyDueCellsButSortsByItsRaw
 }
 
 TEST_F(TaskDataSourceTest, EstimatedTimeFollowsTheChosenDurationMode) {
-    ITMTask& task = db.add("Call", spec().estimated(1.0 / 24));
+    ITMTask& task = db.add("Call", fields().estimated(1.0 / 24));
     {
         ScopedDurationMode mode(EDurationMode::InHours);
         EXPECT_EQ(source.DisplayText(task, tcEstimatedTime), "1h 0m");
@@ -116,7 +116,7 @@ TEST_F(TaskDataSourceTest, EstimatedTimeFollowsTheChosenDurationMode) {
 }
 
 TEST_F(TaskDataSourceTest, GroupRowsShowTheWholeDayAndTheCategoryPath) {
-    ITMTask& task = db.add("Minutes", spec().due(at(2024, 5, 16, 17, 0)).category(db.reports));
+    ITMTask& task = db.add("Minutes", fields().due(at(2024, 5, 16, 17, 0)).category(db.reports));
     EXPECT_EQ(source.GroupValueText(task, tcDueDateTime), "16/05/2024");
     EXPECT_EQ(source.GroupValueText(task, tcCategory), db.reports->GetDisplayText());
     EXPECT_NE(db.reports->GetDisplayText(), "Reports") << "the path is part of the group text";

@@ -39,7 +39,7 @@ protected:
 TEST_F(TaskGridModelTest, PassesTheModelTesterFlatSortedGroupedAndThroughRefreshes) {
     for (int i = 0; i < 12; ++i)
         db.add("Task " + std::to_string(11 - i),
-               spec()
+               fields()
                    .priority(static_cast<std::uint8_t>(i % 6))
                    .due(i % 3 ? std::optional<TDateTime>(at(2024, 5, 14 + i % 4, 9 + i)) : std::nullopt)
                    .category(i % 2 ? db.home : db.reports)
@@ -71,7 +71,7 @@ TEST_F(TaskGridModelTest, PassesTheModelTesterFlatSortedGroupedAndThroughRefresh
     model->SetGroupColumns({{tcCategory, Qt::AscendingOrder}, {tcDueDateTime, Qt::DescendingOrder}});
     touch();
     model->SetGroupSummary(tcEstimatedTime, ESummaryKind::Sum);
-    db.add("Late arrival", spec().due(at(2024, 5, 15, 8)).category(db.work));
+    db.add("Late arrival", fields().due(at(2024, 5, 15, 8)).category(db.work));
     model->Refresh();
     touch();
     hideDone = true;
@@ -93,9 +93,9 @@ TEST_F(TaskGridModelTest, PassesTheModelTesterFlatSortedGroupedAndThroughRefresh
 }
 
 TEST_F(TaskGridModelTest, GroupingByDueDateAndTimePutsTwoTimesOfOneDayIntoOneGroup) {
-    db.add("Morning", spec().due(at(2024, 5, 16, 9, 0)));
-    db.add("Next day", spec().due(at(2024, 5, 17, 9, 0)));
-    db.add("Evening", spec().due(at(2024, 5, 16, 17, 0)));
+    db.add("Morning", fields().due(at(2024, 5, 16, 9, 0)));
+    db.add("Next day", fields().due(at(2024, 5, 17, 9, 0)));
+    db.add("Evening", fields().due(at(2024, 5, 16, 17, 0)));
     db.add("Someday");
     build();
     model->SetGroupColumns({{tcDueDateTime, Qt::AscendingOrder}});
@@ -119,10 +119,10 @@ TEST_F(TaskGridModelTest, GroupingByDueDateAndTimePutsTwoTimesOfOneDayIntoOneGro
 }
 
 TEST_F(TaskGridModelTest, NestedGroupsCountTheirRowsAndHoldTheTaskRows) {
-    db.add("A", spec().priority(tpHigh).category(db.home));
-    db.add("B", spec().priority(tpLow).category(db.work));
-    db.add("C", spec().priority(tpHigh).category(db.home));
-    db.add("D", spec().priority(tpHigh).category(db.work));
+    db.add("A", fields().priority(tpHigh).category(db.home));
+    db.add("B", fields().priority(tpLow).category(db.work));
+    db.add("C", fields().priority(tpHigh).category(db.home));
+    db.add("D", fields().priority(tpHigh).category(db.work));
     build();
     model->SetGroupColumns({{tcPriority, Qt::DescendingOrder}, {tcCategory, Qt::AscendingOrder}});
 
@@ -153,10 +153,10 @@ void PrintTo(const SortCase& c, std::ostream* os) {
 class TaskGridSortTest : public TaskGridModelTest, public ::testing::WithParamInterface<SortCase> {};
 
 TEST_P(TaskGridSortTest, SortsByTheColumnsCompareRule) {
-    db.add("cherry", spec().priority(tpLow).due(at(2024, 5, 18, 8)).category(db.home));
-    db.add("Banana", spec().priority(tpUrgent).category(db.reports));
-    db.add("apple", spec().priority(tpLow).due(at(2024, 5, 14, 8)).category(db.work));
-    ITMTask& none = db.add("date", spec().priority(tpUrgent).due(at(2024, 5, 16, 8)));
+    db.add("cherry", fields().priority(tpLow).due(at(2024, 5, 18, 8)).category(db.home));
+    db.add("Banana", fields().priority(tpUrgent).category(db.reports));
+    db.add("apple", fields().priority(tpLow).due(at(2024, 5, 14, 8)).category(db.work));
+    ITMTask& none = db.add("date", fields().priority(tpUrgent).due(at(2024, 5, 16, 8)));
     none.SetCategory(nullptr);
     build();
     const SortCase& c = GetParam();
@@ -192,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 TEST_F(TaskGridModelTest, SelectionFocusAndExpandedGroupsFollowTheirTasksThroughRebuilds) {
-    ITMTask& report = db.add("Report", spec().category(db.work));
-    db.add("Shopping", spec().category(db.home));
-    db.add("Invoice", spec().category(db.work));
+    ITMTask& report = db.add("Report", fields().category(db.work));
+    db.add("Shopping", fields().category(db.home));
+    db.add("Invoice", fields().category(db.work));
     build();
     QTreeView view;
     view.setModel(model.get());
@@ -203,7 +203,7 @@ TEST_F(TaskGridModelTest, SelectionFocusAndExpandedGroupsFollowTheirTasksThrough
     view.setCurrentIndex(cell(report, tcName));
     EXPECT_TRUE(view.selectionModel()->isSelected(cell(report, tcName)));
 
-    db.add("Call", spec().category(db.work));
+    db.add("Call", fields().category(db.work));
     model->SetSortColumns({{tcName, Qt::AscendingOrder}});
     model->Refresh();
 
@@ -218,9 +218,9 @@ TEST_F(TaskGridModelTest, SelectionFocusAndExpandedGroupsFollowTheirTasksThrough
 
 TEST_F(TaskGridModelTest, FooterAndGroupSummariesFollowTheDisplayRules) {
     ScopedDurationMode mode(EDurationMode::Default);
-    db.add("One", spec().priority(tpHigh).estimated(1.0 / 24));
-    db.add("Two", spec().priority(tpHigh).estimated(2.0 / 24));
-    db.add("Three", spec().priority(tpLow).estimated(1.5));
+    db.add("One", fields().priority(tpHigh).estimated(1.0 / 24));
+    db.add("Two", fields().priority(tpHigh).estimated(2.0 / 24));
+    db.add("Three", fields().priority(tpLow).estimated(1.5));
     build();
 
     EXPECT_EQ(model->FooterText(tcName), "Count: 3");
@@ -251,8 +251,8 @@ TEST_F(TaskGridModelTest, FooterAndGroupSummariesFollowTheDisplayRules) {
 }
 
 TEST_F(TaskGridModelTest, CellRolesMarkOverdueDoneAndProgress) {
-    ITMTask& late = db.add("Late", spec().due(at(2024, 5, 14, 8, 40)));
-    ITMTask& done = db.add("Finished", spec().due(at(2024, 5, 1)).done());
+    ITMTask& late = db.add("Late", fields().due(at(2024, 5, 14, 8, 40)));
+    ITMTask& done = db.add("Finished", fields().due(at(2024, 5, 1)).done());
     late.SetNote({"Call back"});
     late.SetComplete(30);
     build();

@@ -67,17 +67,17 @@ GridDatabase::GridDatabase() {
     bob->SetDepartment("IT");
 }
 
-ITMTask& GridDatabase::add(const std::string& name, const TaskSpec& spec) {
+ITMTask& GridDatabase::add(const std::string& name, const TaskFields& given) {
     ITMTask& task = tasks().NewTask();
     task.SetName(name);
-    task.SetPriority(spec.Priority);
-    task.SetCategory(spec.Category ? spec.Category : work);
-    if (spec.Due) {
+    task.SetPriority(given.Priority);
+    task.SetCategory(given.Category ? given.Category : work);
+    if (given.Due) {
         task.SetIsDueDate(true);
-        task.SetDueDate(*spec.Due);
+        task.SetDueDate(*given.Due);
     }
-    task.SetEstimatedTime(spec.Estimated);
-    if (spec.Done)
+    task.SetEstimatedTime(given.Estimated);
+    if (given.Done)
         task.SetDone(true);
     return task;
 }

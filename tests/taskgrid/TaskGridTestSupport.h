@@ -43,36 +43,36 @@ private:
     EDurationMode m_previous;
 };
 
-// The fields a test gives a new task: spec().priority(tpHigh).due(at(2024, 5, 16, 9)).
-struct TaskSpec {
+// The fields a test gives a new task: fields().priority(tpHigh).due(at(2024, 5, 16, 9)).
+struct TaskFields {
     std::uint8_t Priority = tpNormal;
     std::optional<TDateTime> Due;
     ITMCategory* Category = nullptr;
     bool Done = false;
     TDateTime Estimated = 0;
 
-    TaskSpec& priority(std::uint8_t value) {
+    TaskFields& priority(std::uint8_t value) {
         Priority = value;
         return *this;
     }
-    TaskSpec& due(std::optional<TDateTime> value) {
+    TaskFields& due(std::optional<TDateTime> value) {
         Due = value;
         return *this;
     }
-    TaskSpec& category(ITMCategory* value) {
+    TaskFields& category(ITMCategory* value) {
         Category = value;
         return *this;
     }
-    TaskSpec& done(bool value = true) {
+    TaskFields& done(bool value = true) {
         Done = value;
         return *this;
     }
-    TaskSpec& estimated(TDateTime value) {
+    TaskFields& estimated(TDateTime value) {
         Estimated = value;
         return *this;
     }
 };
-inline TaskSpec spec() {
+inline TaskFields fields() {
     return {};
 }
 
@@ -86,8 +86,8 @@ public:
 
     // A task appended to the task manager without notifying anybody (set-up before the views), in
     // "Work" unless told otherwise.
-    ITMTask& add(const std::string& name, const TaskSpec& spec);
-    ITMTask& add(const std::string& name) { return add(name, TaskSpec()); }
+    ITMTask& add(const std::string& name, const TaskFields& given);
+    ITMTask& add(const std::string& name) { return add(name, TaskFields()); }
     // The same, announced to the task listeners inside the facade's update bracket.
     ITMTask& addAnnounced(const std::string& name);
     TTMTaskManager& tasks() { return *facade.GetTaskManager(); }

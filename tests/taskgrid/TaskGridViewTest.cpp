@@ -24,11 +24,11 @@ protected:
 };
 
 TEST_F(TaskGridViewTest, StartsWithTheInitialColumnsAndDrawsEveryKindOfRow) {
-    ITMTask& noted = db.add("Noted", spec().due(at(2024, 5, 14, 8)));
+    ITMTask& noted = db.add("Noted", fields().due(at(2024, 5, 14, 8)));
     noted.SetNote({"A note"});
     noted.SetHyperlink("https://example.org");
     noted.SetComplete(60);
-    db.add("Done", spec().priority(tpHigh).done());
+    db.add("Done", fields().priority(tpHigh).done());
     bind();
 
     EXPECT_FALSE(view.isColumnHidden(tcName));
@@ -50,9 +50,9 @@ TEST_F(TaskGridViewTest, StartsWithTheInitialColumnsAndDrawsEveryKindOfRow) {
 }
 
 TEST_F(TaskGridViewTest, HeaderClicksSortAndTheFilterMenuWritesTheWorkFilter) {
-    db.add("b", spec().priority(tpHigh));
-    db.add("a", spec().priority(tpLow));
-    db.add("c", spec().priority(tpHigh));
+    db.add("b", fields().priority(tpHigh));
+    db.add("a", fields().priority(tpLow));
+    db.add("c", fields().priority(tpHigh));
     bind();
     TTMTaskGridModel& model = controller.GetTaskGridModel();
 

@@ -74,9 +74,9 @@ private:
 };
 
 TEST_F(TaskViewControllerTest, MovingIsOnlyOfferedBetweenTaskRowsInTheManualOrder) {
-    ITMTask& a = db.add("A", spec().priority(tpHigh));
-    ITMTask& b = db.add("B", spec().priority(tpHigh));
-    db.add("C", spec().priority(tpLow));
+    ITMTask& a = db.add("A", fields().priority(tpHigh));
+    ITMTask& b = db.add("B", fields().priority(tpHigh));
+    db.add("C", fields().priority(tpLow));
     bind();
 
     focus(b);
@@ -105,7 +105,7 @@ TEST_F(TaskViewControllerTest, MovingIsOnlyOfferedBetweenTaskRowsInTheManualOrde
 
 TEST_F(TaskViewControllerTest, MovingDownPastAHiddenTaskKeepsTheFocusOnTheMovedTask) {
     ITMTask& a = db.add("A");
-    db.add("Hidden", spec().priority(tpHigh));
+    db.add("Hidden", fields().priority(tpHigh));
     db.add("B");
     auto& priorities =
         dynamic_cast<TTMFilterItemField_Array&>(work().AddField(kFilterFieldArrayClass, "FPriority"));
@@ -161,9 +161,9 @@ TEST_F(TaskViewControllerTest, DeletingSeveralSelectedTasksAsksOnceAndFocusesThe
 }
 
 TEST_F(TaskViewControllerTest, ThePriorityColumnFilterWidensOneConditionWithEachChoice) {
-    db.add("Low", spec().priority(tpLow));
-    db.add("High", spec().priority(tpHigh));
-    db.add("Urgent", spec().priority(tpUrgent));
+    db.add("Low", fields().priority(tpLow));
+    db.add("High", fields().priority(tpHigh));
+    db.add("Urgent", fields().priority(tpUrgent));
     db.add("Normal");
     bind();
     EXPECT_EQ(entryTexts(tcPriority),
@@ -187,9 +187,9 @@ TEST_F(TaskViewControllerTest, ThePriorityColumnFilterWidensOneConditionWithEach
 }
 
 TEST_F(TaskViewControllerTest, ResourceAndDateColumnFiltersWriteTheirConditions) {
-    ITMTask& anns = db.add("Ann's", spec().due(at(2024, 5, 15, 18)));
-    ITMTask& bobs = db.add("Bob's", spec().due(at(2024, 5, 16, 9)));
-    db.add("Nobody's", spec().due(at(2024, 5, 15, 8)));
+    ITMTask& anns = db.add("Ann's", fields().due(at(2024, 5, 15, 18)));
+    ITMTask& bobs = db.add("Bob's", fields().due(at(2024, 5, 16, 9)));
+    db.add("Nobody's", fields().due(at(2024, 5, 15, 8)));
     db.facade.GetAssignmentManager()->Assign(anns, *db.ann);
     db.facade.GetAssignmentManager()->Assign(bobs, *db.bob);
     bind();
@@ -280,7 +280,7 @@ TEST_F(TaskViewControllerTest, AnUpdateBracketKeepsTheSelectionAndANewTaskIsFocu
 }
 
 TEST_F(TaskViewControllerTest, PriorityDuplicateAndPasteKeepTheirFocusRules) {
-    ITMTask& task = db.add("Task", spec().priority(tpHighest));
+    ITMTask& task = db.add("Task", fields().priority(tpHighest));
     db.add("Other");
     bind();
     focus(task);
