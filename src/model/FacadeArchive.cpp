@@ -81,6 +81,14 @@ bool TTMFacade::Load(bool saveIfOldFormat) {
                 notifyAfterLoad(false);
                 loaded = true;
             } else {
+                // Every setter the reader calls stamps a modification time that the stored one
+                // replaces at the end of its record: one instant serves the whole read, instead of
+                // asking the system clock millions of times.
+                const auto previousClock = setClock(std::make_shared<FixedClock>(now()));
+                struct RestoreClock {
+                    std::shared_ptr<const IClock> previous;
+                    ~RestoreClock() { setClock(previous); }
+                } restoreClock{previousClock};
                 TTMArch arch(*m_stream);
                 arch.SetDirection(EArchDirection::Reading);
                 const std::int32_t version = arch.ReadInt32();

@@ -446,13 +446,24 @@ TTMTaskList::~TTMTaskList() {
 }
 
 TTMTask& TTMTaskList::NewTask() {
+    return NewTask(std::string_view());
+}
+
+TTMTask& TTMTaskList::NewTask(std::string_view id) {
     auto task = std::unique_ptr<TTMTask>(new TTMTask(*this));
     TTMTask& result = *task;
+    if (!id.empty())
+        result.TTMBaseItem::SetId(id);
     result.m_slot = m_slots.size();
     m_slots.push_back(std::move(task));
     m_positions.AppendOccupied();
     indexTask(result);
     return result;
+}
+
+void TTMTaskList::Reserve(std::size_t count) {
+    m_slots.reserve(count);
+    m_index.reserve(count);
 }
 
 std::size_t TTMTaskList::slotAt(int index) const {

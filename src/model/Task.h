@@ -237,6 +237,11 @@ public:
 
     // A new task with its defaults, appended and indexed.
     TTMTask& NewTask();
+    // A new task that takes the given identifier text at once (as SetId would), so that reading a
+    // database indexes each task once.
+    TTMTask& NewTask(std::string_view id);
+    // Room for this many tasks in all, so that reading a database grows nothing step by step.
+    void Reserve(std::size_t count);
     // Raises EListIndexError outside 0..count-1.
     TTMTask& GetTask(int index) const;
     int GetCount() const { return static_cast<int>(m_positions.OccupiedCount()); }

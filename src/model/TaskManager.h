@@ -74,8 +74,9 @@ private:
         m_listeners.Notify(call);
     }
     void setBusy(bool busy);
-    // One task record; in paste mode the stored identifier and category are skipped.
-    void readTaskRecord(TTMArch& arch, TTMTask& task, ITMCategory* pasteCategory);
+    // One task record, read into a new task; in paste mode the stored identifier and category are
+    // skipped.
+    TTMTask& readTaskRecord(TTMArch& arch, ITMCategory* pasteCategory);
     void writeTaskRecord(TTMArch& arch, const ITMTask& task) const;
     std::int32_t readTaskCount(TTMArch& arch) const;
 

@@ -30,11 +30,12 @@ std::int32_t TTMTaskManager::readTaskCount(TTMArch& arch) const {
     return count;
 }
 
-void TTMTaskManager::readTaskRecord(TTMArch& arch, TTMTask& task, ITMCategory* pasteCategory) {
+TTMTask& TTMTaskManager::readTaskRecord(TTMArch& arch, ITMCategory* pasteCategory) {
     const std::int32_t version = arch.GetVersion();
     const std::string id = arch.ReadString();
-    if (!pasteCategory)
-        task.SetId(id);
+    // The task takes its stored identifier as it is made (a fresh one when pasting).
+    TTMTask& task = m_tasks.NewTask(pasteCategory ? std::string_view() : std::string_view(id));
+    task.SetManager(this);
     task.SetName(arch.ReadString());
     task.SetNote(arch.ReadLines());
     task.SetPriority(arch.ReadByte());
@@ -89,6 +90,7 @@ void TTMTaskManager::readTaskRecord(TTMArch& arch, TTMTask& task, ITMCategory* p
     task.SetDateOpened(opened);
     task.SetDateCompleted(completed);
     task.SetDateModified(modified);
+    return task;
 }
 
 void TTMTaskManager::writeTaskRecord(TTMArch& arch, const ITMTask& task) const {
@@ -149,9 +151,10 @@ void TTMTaskManager::WriteTasks(TTMArch& arch, const TTaskRefList& tasks) const 
 void TTMTaskManager::ReadFrom(TTMArch& arch) {
     Clear();
     const std::int32_t count = readTaskCount(arch);
+    m_tasks.Reserve(static_cast<std::size_t>(count));
     for (std::int32_t remaining = count; remaining > 0; --remaining) {
         traceTask("Reading Task #%u", remaining);
-        readTaskRecord(arch, NewTask(), nullptr);
+        readTaskRecord(arch, nullptr);
     }
 }
 
@@ -161,18 +164,18 @@ void TTMTaskManager::ImportFrom(TTMArch& arch, std::string_view categoryId, TTas
     if (!category)
         assertionFailure("TaskManager", kImportAssertionLine);
     tasks.clear();
+    // Tasks are appended: after a damaged record, everything past this count goes again.
+    const int countBefore = GetCount();
     try {
         const std::int32_t count = readTaskCount(arch);
         for (std::int32_t remaining = count; remaining > 0; --remaining) {
             traceTask("Reading Task #%u", remaining);
-            TTMTask& task = NewTask();
-            tasks.push_back(&task);
-            readTaskRecord(arch, task, category);
+            tasks.push_back(&readTaskRecord(arch, category));
         }
     } catch (...) {
         // The tasks of a damaged block were never announced: they go again without a word.
-        for (ITMTask* task : tasks)
-            m_tasks.Extract(m_tasks.PositionOf(*task)).reset();
+        while (GetCount() > countBefore)
+            m_tasks.Extract(GetCount() - 1).reset();
         tasks.clear();
         throw;
     }
