@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "filter/TMFilterManager.h"
 #include "model/Task.h"
+#include "storage/ArchiveCounts.h"
 #include "storage/TMArch.h"
 
 #include <algorithm>
@@ -411,10 +412,8 @@ void TTMFilterItemField_Array::writeState(TTMArch& arch) const {
 void TTMFilterItemField_Array::readState(TTMArch& arch) {
     // HideEmpty is stored from format version 20 on.
     const std::uint8_t hideEmpty = arch.GetVersion() >= 20 && arch.ReadInt32() != 0 ? 1 : 0;
-    const std::int32_t count = arch.ReadInt32();
     // Every entry takes at least the two 4-byte String lengths.
-    if (count < 0 || static_cast<std::uint64_t>(count) > arch.stream().Remaining() / 8)
-        throw EReadError("Invalid number of filter keys: " + std::to_string(count));
+    const std::int32_t count = readRecordCount(arch, 8, "filter keys");
     TKeyMap keys;
     for (std::int32_t i = 0; i < count; ++i) {
         std::string key = arch.ReadString();

@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "model/TMEvents.h"
 #include "model/TMInterface.h"
+#include "storage/ArchiveCounts.h"
 #include "storage/TMArch.h"
 
 #include <algorithm>
@@ -23,13 +24,6 @@ constexpr std::uint64_t kMinItemRecordBytes = 4 + 4 + 4;
 // The most conditions one stored filter may hold. The editors create at most one per registry field;
 // the bound keeps the name lookups of a damaged file's filters (linear per condition) small.
 constexpr std::int32_t kMaxFieldsPerItem = 256;
-
-std::int32_t readCount(TTMArch& arch, std::uint64_t minRecordBytes, const char* what) {
-    const std::int32_t count = arch.ReadInt32();
-    if (count < 0 || static_cast<std::uint64_t>(count) > arch.stream().Remaining() / minRecordBytes)
-        throw EReadError(std::string("Invalid number of ") + what + ": " + std::to_string(count));
-    return count;
-}
 
 } // namespace
 
@@ -185,7 +179,7 @@ TTMFilterItem::TRecord TTMFilterItem::readRecord(TTMArch& arch) {
     TRecord record;
     record.Id = arch.ReadString();
     record.Name = arch.ReadString();
-    const std::int32_t count = readCount(arch, kMinFieldRecordBytes, "filter conditions");
+    const std::int32_t count = readRecordCount(arch, kMinFieldRecordBytes, "filter conditions");
     if (count > kMaxFieldsPerItem)
         throw EReadError("Too many conditions in one filter: " + std::to_string(count));
     for (std::int32_t i = 0; i < count; ++i) {
@@ -314,7 +308,7 @@ void TTMFilterManager::ReadFrom(TTMArch& arch) {
     const std::string id = arch.ReadString();
     std::string name = arch.ReadString();
     TTMFilterItem::TRecord workRecord = work.readRecord(arch);
-    const std::int32_t presetCount = readCount(arch, kMinItemRecordBytes, "filter presets");
+    const std::int32_t presetCount = readRecordCount(arch, kMinItemRecordBytes, "filter presets");
     std::vector<std::unique_ptr<TTMFilterItem>> presets;
     for (std::int32_t i = 0; i < presetCount; ++i) {
         auto preset = std::make_unique<TTMFilterItem>(*this);

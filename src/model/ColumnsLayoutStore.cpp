@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/Text.h"
+#include "storage/ArchiveCounts.h"
 #include "storage/TMArch.h"
 
 #include <algorithm>
@@ -34,8 +35,8 @@ bool TSTColumnListList::Remove(std::string_view name) {
 }
 
 int TSTColumnListList::CountOfKind(std::int32_t kind) const {
-    return static_cast<int>(
-        std::count_if(m_layouts.begin(), m_layouts.end(), [kind](const auto& l) { return l->ViewKind == kind; }));
+    return static_cast<int>(std::count_if(m_layouts.begin(), m_layouts.end(),
+                                          [kind](const auto& l) { return l->ViewKind == kind; }));
 }
 
 TSTColumnList* TSTColumnListList::LayoutOfKind(std::int32_t kind, int n) const {
@@ -86,25 +87,14 @@ void TSTColumnListList::Clear() {
     m_layouts.clear();
 }
 
-namespace {
-
-std::int32_t readCount(TTMArch& arch, std::size_t minimumRecordSize, const char* what) {
-    const std::int32_t count = arch.ReadInt32();
-    if (count < 0 || static_cast<std::uint64_t>(count) * minimumRecordSize > arch.stream().Remaining())
-        throw EReadError(std::string("Invalid number of ") + what + ": " + std::to_string(count));
-    return count;
-}
-
-} // namespace
-
 void TSTColumnListList::ReadFrom(TTMArch& arch) {
     std::vector<std::unique_ptr<TSTColumnList>> layouts;
-    const std::int32_t count = readCount(arch, 16, "column layouts");
+    const std::int32_t count = readRecordCount(arch, 16, "column layouts");
     for (std::int32_t i = 0; i < count; ++i) {
         auto layout = std::make_unique<TSTColumnList>();
         layout->Name = arch.ReadString();
         layout->ViewKind = arch.ReadInt32();
-        const std::int32_t columns = readCount(arch, 13, "layout columns");
+        const std::int32_t columns = readRecordCount(arch, 13, "layout columns");
         layout->Columns.reserve(static_cast<std::size_t>(columns));
         for (std::int32_t c = 0; c < columns; ++c) {
             TSTColumn column;

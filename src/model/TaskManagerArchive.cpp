@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "model/TMCategory.h"
 #include "model/TaskManager.h"
+#include "storage/ArchiveCounts.h"
 #include "storage/TMArch.h"
 
 namespace qel {
@@ -24,10 +25,7 @@ void traceTask(const char* format, std::int64_t number) {
 } // namespace
 
 std::int32_t TTMTaskManager::readTaskCount(TTMArch& arch) const {
-    const std::int32_t count = arch.ReadInt32();
-    if (count < 0 || static_cast<std::uint64_t>(count) * kMinTaskRecordSize > arch.stream().Remaining())
-        throw EReadError("Invalid number of tasks: " + std::to_string(count));
-    return count;
+    return readRecordCount(arch, kMinTaskRecordSize, "tasks");
 }
 
 TTMTask& TTMTaskManager::readTaskRecord(TTMArch& arch, ITMCategory* pasteCategory) {

@@ -12,7 +12,8 @@ namespace qel {
 
 inline std::int32_t readRecordCount(TTMArch& arch, std::uint64_t minimumRecordSize, const char* what) {
     const std::int32_t count = arch.ReadInt32();
-    if (count < 0 || static_cast<std::uint64_t>(count) * minimumRecordSize > arch.stream().Remaining())
+    const std::uint64_t records = arch.stream().Remaining() / (minimumRecordSize > 0 ? minimumRecordSize : 1);
+    if (count < 0 || static_cast<std::uint64_t>(count) > records)
         throw EReadError(std::string("Invalid number of ") + what + ": " + std::to_string(count));
     return count;
 }
