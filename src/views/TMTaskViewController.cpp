@@ -97,6 +97,10 @@ void TTMTaskViewController::FacadeChanged() {
     Refresh();
 }
 
+void TTMTaskViewController::CanExecute(bool& allowed) {
+    allowed = allowed && GetFacade() && GetFacade()->IsOpen();
+}
+
 // ---- the grid ------------------------------------------------------------------------------------
 
 void TTMTaskViewController::SetTaskGridView(QAbstractItemView* view) {
@@ -617,7 +621,7 @@ void TTMTaskViewController::CopyTasks() {
 }
 
 bool TTMTaskViewController::CanPasteTasks() const {
-    return GetFacade() && IsTaskTabActive() && GetFacade()->CanPasteTasks() &&
+    return GetFacade() && GetFacade()->IsOpen() && IsTaskTabActive() && GetFacade()->CanPasteTasks() &&
            !(m_noteEditorFocused && m_noteEditorFocused());
 }
 

@@ -65,7 +65,8 @@ class TTMTaskViewController final : public TTMBaseCtrl,
                                     public ITaskEventListener,
                                     public ICategoryEventListener,
                                     public IResourceEventListener,
-                                    public IAssignmentEventListener {
+                                    public IAssignmentEventListener,
+                                    public ITMTaskSelection {
 public:
     static constexpr int kActionDuplicateTask = 101;
     static constexpr int kActionCopyTasks = 102;
@@ -112,12 +113,12 @@ public:
 
     // The focused task; nullptr when no task row is focused. While the facade is idle, setting it
     // focuses the task's row at once; inside an update bracket it becomes the requested focus.
-    ITMTask* GetFocusedTask() const;
+    ITMTask* GetFocusedTask() const override;
     void SetFocusedTask(ITMTask* task);
     // The focused task's position in the task manager, or -1.
     int GetFocusedTaskIndex() const;
     // The selected task rows in display order.
-    TTaskRefList GetSelectedTasks() const;
+    TTaskRefList GetSelectedTasks() const override;
 
     // Focus listeners are told in registration order; a second registration is ignored.
     void AddFocusListener(ITMTaskFocusListener& listener);
@@ -201,6 +202,8 @@ public:
 
 protected:
     void FacadeChanged() override;
+    // The commands need an open database.
+    void CanExecute(bool& allowed) override;
 
 private:
     // Inside the facade's update bracket nothing is refreshed until it closes.

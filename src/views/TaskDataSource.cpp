@@ -180,6 +180,10 @@ std::string TTMTaskDataSource::NoteText(const ITMTask& task) const {
     return joinLines(task.GetRichNote());
 }
 
+std::string TTMTaskDataSource::PreviewText(const ITMTask& task) {
+    return trimRight(joinLines(task.GetNote()));
+}
+
 TTaskValue TTMTaskDataSource::ValueOf(ITMTask& task, int item) const {
     const auto dateTime = [](TDateTime value) { return TTaskValue(TTaskDateTimeValue{value}); };
     switch (item) {

@@ -74,8 +74,10 @@ public:
     std::string DisplayText(ITMTask& task, int column) const;
     // The value part of a group row (the row shows the caption, ": " and this text).
     std::string GroupValueText(ITMTask& task, int column) const;
-    // The note as the row preview shows it (item 2).
+    // The note as item 2 gives it.
     std::string NoteText(const ITMTask& task) const;
+    // The note's plain text without trailing blanks, as the row preview shows it.
+    static std::string PreviewText(const ITMTask& task);
     // The task has a due date, is not completed and its time left is negative.
     bool IsOverdue(const ITMTask& task) const;
     // The category's picture, or -1 without a category.

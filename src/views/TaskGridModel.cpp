@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "model/Task.h"
 #include "model/TaskManager.h"
+#include "views/TaskDrag.h"
 
 #include <QColor>
 #include <QFont>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qel {
 
@@ -339,7 +341,8 @@ QVariant TTMTaskGridModel::taskData(const QModelIndex& index, int role) const {
     case IsGroupRowRole:
         return false;
     case PreviewRole:
-        return qs(m_source.NoteText(*task));
+        // The preview shows the note's text; formatting belongs to the note editor.
+        return qs(TTMTaskDataSource::PreviewText(*task));
     case ProgressRole:
         return task->GetComplete();
     case OverdueRole:
@@ -432,10 +435,33 @@ Qt::ItemFlags TTMTaskGridModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     if (IsGroupRow(index))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags flags =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     if (index.column() == tcDone)
         flags |= Qt::ItemIsUserCheckable;
     return flags;
+}
+
+QStringList TTMTaskGridModel::mimeTypes() const {
+    return {kTaskRowsMimeType};
+}
+
+QMimeData* TTMTaskGridModel::mimeData(const QModelIndexList& indexes) const {
+    // The dragged tasks once each, in the order the view lists the cells.
+    std::vector<std::string> ids;
+    std::unordered_set<const ITMTask*> seen;
+    for (const QModelIndex& index : indexes)
+        if (const ITMTask* task = TaskOf(index); task && seen.insert(task).second)
+            ids.emplace_back(task->GetId());
+    if (ids.empty())
+        return nullptr;
+    auto* mime = new QMimeData;
+    mime->setData(kTaskRowsMimeType, encodeTaskRows(ids));
+    return mime;
+}
+
+Qt::DropActions TTMTaskGridModel::supportedDragActions() const {
+    return Qt::MoveAction;
 }
 
 // ---- arrangement ---------------------------------------------------------------------------------

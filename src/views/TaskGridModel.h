@@ -54,7 +54,7 @@ public:
         ValueRole = Qt::UserRole + 1, // the record item's value (dates as serials), null as invalid
         TaskIdRole,                   // the task's identifier text
         IsGroupRowRole,               // bool
-        PreviewRole,                  // the note, as the row preview shows it
+        PreviewRole,                  // the note's plain text, as the row preview shows it
         ProgressRole,                 // percent complete (int)
         OverdueRole,                  // bool: open, due and late
         StateFlagsRole,               // the state flags (int)
@@ -91,6 +91,10 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Task rows drag out as their identifiers (views/TaskDrag.h); the category tree takes them.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
     // A header click: sorts by that column alone (a column that cannot be sorted is ignored).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 

@@ -5,6 +5,7 @@
 #include "views/TaskGridModel.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,36 @@ namespace qel {
 namespace {
 
 constexpr int kFilterButtonWidth = 14;
+
+// Widths that fit each column's usual content at the default font.
+int defaultColumnWidth(int column) {
+    switch (column) {
+    case tcDone:
+        return 44;
+    case tcInfo:
+        return 72;
+    case tcName:
+        return 280;
+    case tcPriority:
+    case tcStatus:
+        return 92;
+    case tcComplete:
+    case tcDaysLeft:
+        return 84;
+    case tcTimeLeft:
+        return 100;
+    case tcEstimatedTime:
+    case tcActualTime:
+        return 104;
+    case tcCategory:
+    case tcResources:
+        return 140;
+    case tcDueDate:
+        return 96;
+    default:
+        return 136; // the date-times, the hyperlink, the department
+    }
+}
 
 bool hasFilterList(int column) {
     return column >= 0 && column < kTaskColumnCount && taskGridColumn(column).HasFilterList;
@@ -73,9 +104,25 @@ void TTMTaskGridHeader::mousePressEvent(QMouseEvent* event) {
 
 // ---- delegate ------------------------------------------------------------------------------------
 
-void TTMTaskGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+TTMTaskGridDelegate::TTMTaskGridDelegate(TTMTaskGridView& view) : QStyledItemDelegate(&view), m_view(view) {}
+
+void TTMTaskGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& fullOption,
                                 const QModelIndex& index) const {
     const bool taskRow = !index.data(TTMTaskGridModel::IsGroupRowRole).toBool();
+    QStyleOptionViewItem option = fullOption;
+    if (taskRow && m_view.GetShowPreview() && option.rect.height() > m_view.CellHeight()) {
+        // The cell's background runs down through the preview; its content stays in the upper part.
+        QStyleOptionViewItem background = fullOption;
+        initStyleOption(&background, index);
+        background.text.clear();
+        background.icon = QIcon();
+        background.features &=
+            ~(QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration);
+        const QWidget* widget = fullOption.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+        option.rect.setHeight(m_view.CellHeight());
+    }
     if (taskRow && index.column() == tcComplete) {
         QStyleOptionViewItem background = option;
         initStyleOption(&background, index);
@@ -116,6 +163,10 @@ void TTMTaskGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 QSize TTMTaskGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (m_view.GetDataRowHeight() > 0)
+        size.setHeight(m_view.GetDataRowHeight());
+    if (m_view.GetShowPreview() && index.column() == 0)
+        size.setHeight(m_view.CellHeight() + m_view.PreviewHeight(index));
     if (index.column() == tcInfo)
         size.setWidth(std::max(size.width(), 4 * 17 + 2));
     return size;
@@ -167,12 +218,15 @@ private:
 TTMTaskGridView::TTMTaskGridView(QWidget* parent)
     : QTreeView(parent), m_header(new TTMTaskGridHeader(this)), m_footer(new TTMTaskGridFooter(*this)) {
     setHeader(m_header);
-    setItemDelegate(new TTMTaskGridDelegate(this));
+    setItemDelegate(new TTMTaskGridDelegate(*this));
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Task rows drag onto the category tree.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
     connect(m_header, &QHeaderView::sectionClicked, this, &TTMTaskGridView::headerClicked);
     connect(m_header, &TTMTaskGridHeader::FilterButtonClicked, this,
             [this](int column, const QPoint& position) {
@@ -209,10 +263,53 @@ void TTMTaskGridView::SetController(TTMTaskViewController* controller) {
     connect(&gridModel, &QAbstractItemModel::headerDataChanged, m_footer, qOverload<>(&QWidget::update),
             Qt::UniqueConnection);
     // The initial arrangement: the columns that start hidden, and the note, which is the preview.
-    for (int column = 0; column < kTaskColumnCount; ++column)
+    for (int column = 0; column < kTaskColumnCount; ++column) {
         setColumnHidden(column, !taskGridColumn(column).Visible || column == tcNote);
+        m_header->resizeSection(column, defaultColumnWidth(column));
+    }
     showSortIndicator();
     modelRearranged();
+}
+
+void TTMTaskGridView::SetShowPreview(bool show) {
+    if (m_showPreview == show)
+        return;
+    m_showPreview = show;
+    // Rows differ in height only while they carry a preview.
+    setUniformRowHeights(!show);
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+void TTMTaskGridView::SetPreviewMaxLines(int lines) {
+    m_previewMaxLines = std::max(0, lines);
+    if (m_showPreview)
+        scheduleDelayedItemsLayout();
+}
+
+void TTMTaskGridView::SetDataRowHeight(int height) {
+    m_dataRowHeight = std::clamp(height, 0, 200);
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+int TTMTaskGridView::CellHeight() const {
+    if (m_dataRowHeight > 0)
+        return m_dataRowHeight;
+    return std::max(fontMetrics().height() + 4, 18);
+}
+
+int TTMTaskGridView::PreviewHeight(const QModelIndex& index) const {
+    if (!m_showPreview || index.data(TTMTaskGridModel::IsGroupRowRole).toBool())
+        return 0;
+    const QString note = index.sibling(index.row(), 0).data(TTMTaskGridModel::PreviewRole).toString();
+    if (note.isEmpty())
+        return 0;
+    // A growing preview still stops somewhere: a note of thousands of lines is read in the editor.
+    constexpr int kGrowLimit = 40;
+    const int limit = m_previewMaxLines > 0 ? m_previewMaxLines : kGrowLimit;
+    const int lines = std::min(static_cast<int>(note.count(QLatin1Char('\n'))) + 1, limit);
+    return lines * fontMetrics().lineSpacing() + 4;
 }
 
 void TTMTaskGridView::SetAlwaysExpand(bool expand) {
@@ -279,6 +376,25 @@ void TTMTaskGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
                               const QModelIndex& index) const {
     if (!index.data(TTMTaskGridModel::IsGroupRowRole).toBool()) {
         QTreeView::drawRow(painter, option, index);
+        if (m_showPreview && option.rect.height() > CellHeight()) {
+            // The note under the cells, from the first column's text to the right edge.
+            const QString note = index.sibling(index.row(), 0).data(TTMTaskGridModel::PreviewRole).toString();
+            const bool selected = selectionModel() && selectionModel()->isSelected(index);
+            QRect area = option.rect;
+            area.setTop(area.top() + CellHeight());
+            area.setLeft(std::max(area.left(), 0) + indentation() + 4);
+            area.setRight(viewport()->width() - 4);
+            painter->save();
+            QColor colour = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+            if (!selected)
+                colour = QColor(0x2f, 0x5f, 0x9f);
+            painter->setPen(colour);
+            QFont font = option.font;
+            font.setItalic(true);
+            painter->setFont(font);
+            painter->drawText(area, Qt::AlignLeft | Qt::AlignTop, note);
+            painter->restore();
+        }
         return;
     }
     // A group row: the branch, then its caption across the whole width.
@@ -299,8 +415,11 @@ void TTMTaskGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
 
 void TTMTaskGridView::updateGeometries() {
     const int footerHeight = fontMetrics().height() + 6;
-    setViewportMargins(0, 0, 0, footerHeight);
+    // The tree view sets the margins for its header; the footer takes the bottom one.
     QTreeView::updateGeometries();
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != footerHeight)
+        setViewportMargins(margins.left(), margins.top(), margins.right(), footerHeight);
     const QRect area = viewport()->geometry();
     m_footer->setGeometry(area.left(), area.bottom() + 1, area.width(), footerHeight);
 }
@@ -317,6 +436,41 @@ void TTMTaskGridView::mousePressEvent(QMouseEvent* event) {
         pressed.isValid() && selectionModel() && selectionModel()->currentIndex().isValid() &&
         pressed.row() == currentIndex().row() && pressed.parent() == currentIndex().parent();
     QTreeView::mousePressEvent(event);
+}
+
+void TTMTaskGridView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) {
+        if (!index.isValid()) {
+            emit EditRequested(false);
+            event->accept();
+            return;
+        }
+        if (GetModel() && GetModel()->TaskOf(index) && index.column() != tcDone) {
+            emit EditRequested(true);
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void TTMTaskGridView::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        const QModelIndex current = currentIndex();
+        const bool onTask = GetModel() && GetModel()->TaskOf(current);
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onTask) {
+            emit EditRequested(true);
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Space && onTask) {
+            emit ToggleDoneRequested();
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void TTMTaskGridView::mouseReleaseEvent(QMouseEvent* event) {

@@ -34,14 +34,20 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
-// Draws "Complete" as a progress bar and "Info" as the state pictures.
+class TTMTaskGridView;
+
+// Draws "Complete" as a progress bar and "Info" as the state pictures; with the preview row shown,
+// the cells take the row's upper part and the note the rest.
 class TTMTaskGridDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TTMTaskGridDelegate(TTMTaskGridView& view);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TTMTaskGridView& m_view;
 };
 
 class TTMTaskGridView final : public QTreeView {
@@ -64,6 +70,26 @@ public:
     // The footer with the summaries.
     QWidget& GetFooter() const { return *m_footer; }
 
+    // The preview row: the note of each task under its cells ("Show Notes").
+    bool GetShowPreview() const { return m_showPreview; }
+    void SetShowPreview(bool show);
+    // At most this many note lines in a preview; 0 lets the preview grow to fit the whole note.
+    int GetPreviewMaxLines() const { return m_previewMaxLines; }
+    void SetPreviewMaxLines(int lines);
+    // The height of a data row without its preview; 0 = from the font.
+    int GetDataRowHeight() const { return m_dataRowHeight; }
+    void SetDataRowHeight(int height);
+    // The height the cells of a row take (the data row height, or the font's).
+    int CellHeight() const;
+    // The height of the task row's preview (0 without one).
+    int PreviewHeight(const QModelIndex& index) const;
+
+signals:
+    // Enter on a row, or a double click on a data cell (task) or outside the rows (none).
+    void EditRequested(bool onTask);
+    // Space on a task row.
+    void ToggleDoneRequested();
+
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
@@ -71,6 +97,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void headerClicked(int section);
@@ -81,6 +109,9 @@ private:
     QWidget* m_footer;
     QPointer<TTMTaskViewController> m_controller;
     bool m_alwaysExpand = false;
+    bool m_showPreview = false;
+    int m_previewMaxLines = 3;
+    int m_dataRowHeight = 0;
     // Whether the row under the last press had the focus already (a hyperlink opens only then).
     bool m_pressOnFocusedRow = false;
 };

@@ -1,14 +1,19 @@
 #include "shell/windows/Main.h"
 
+#include "base/DateTime.h"
 #include "base/Text.h"
 #include "model/TMCategory.h"
 #include "model/TMUpdateBracket.h"
 #include "shell/IniFile.h"
 #include "shell/windows/Base.h"
 #include "shell/windows/NavigationBar.h"
+#include "views/TMTaskViewController.h"
+#include "views/TaskGridModel.h"
+#include "views/TaskGridView.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
@@ -28,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <algorithm>
 
 namespace qel {
@@ -43,6 +49,7 @@ constexpr const char* kVersionKey = "Value";
 constexpr const char* kDockSection = "Docks";
 constexpr const char* kStateKey = "State";
 constexpr const char* kNavigationSection = "NavigationBar";
+constexpr const char* kTaskGridSection = "TaskGrid";
 
 constexpr const char* kTrayHintText = "Double Click on this icon to Restore";
 
@@ -177,8 +184,14 @@ std::string TFrmMain::PlacementFile() const {
 void TFrmMain::createCentralArea() {
     m_levels = new QStackedWidget(this);
     m_levels->setObjectName(QStringLiteral("GridLevels"));
-    m_taskPage = placeholder(tr("Tasks list"), QString(), &m_taskSummary);
+    m_taskPage = new QWidget;
     m_taskPage->setObjectName(QStringLiteral("TasksList"));
+    auto* taskLayout = new QVBoxLayout(m_taskPage);
+    taskLayout->setContentsMargins(0, 0, 0, 0);
+    m_taskGrid = new TTMTaskGridView(m_taskPage);
+    m_taskGrid->setObjectName(QStringLiteral("TaskGrid"));
+    m_taskGrid->setAlternatingRowColors(true);
+    taskLayout->addWidget(m_taskGrid);
     m_resourcePage = placeholder(tr("Resources"), QString(), &m_resourceSummary);
     m_resourcePage->setObjectName(QStringLiteral("Resources"));
     m_levels->addWidget(m_taskPage);
@@ -487,6 +500,7 @@ void TFrmMain::openWindow() {
         resources->show();
     // The views bind their controllers here (task view, resource view, assignment list); then the
     // task list becomes the active level and the loaded database is announced to every view.
+    bindTaskGrid();
     m_dm.SetActiveView(EMainView::Tasks);
     onViewChanged(EMainView::Tasks);
     m_dm.GetLifecycle().LoadOpenedDatabase();
@@ -495,13 +509,135 @@ void TFrmMain::openWindow() {
     m_dm.UpdateActions();
     loadStoredProperties();
     rebuildPanelsMenu();
+    m_showNotes->setChecked(m_taskGrid->GetShowPreview());
+    action("ActionAlwaysExpand")->setChecked(m_taskGrid->GetAlwaysExpand());
     refreshTitle();
     refreshPlaceholders();
     if (m_tray) {
         m_tray->setToolTip(QLatin1String(Tdm::kApplicationTitle));
         m_tray->show();
     }
-    // The hot keys and the grid settings are applied with their components.
+    // The hot keys are applied with their component.
+    applyGridSettings();
+}
+
+void TFrmMain::bindTaskGrid() {
+    TTMTaskViewController& controller = m_dm.GetTaskViewController();
+    m_taskGrid->SetController(&controller);
+    connect(m_taskGrid->selectionModel(), &QItemSelectionModel::selectionChanged, &m_dm, &Tdm::RequestUpdate);
+    connect(m_taskGrid->selectionModel(), &QItemSelectionModel::currentChanged, &m_dm, &Tdm::RequestUpdate);
+    connect(m_taskGrid, &TTMTaskGridView::EditRequested, this, [this](bool onTask) {
+        m_dm.UpdateActions();
+        TTMAction* edit = m_dm.FindAction(QStringLiteral("ActionEditTask"));
+        if (!onTask || !edit->Execute())
+            m_dm.FindAction(QStringLiteral("ActionNewTask"))->Execute();
+    });
+    connect(m_taskGrid, &TTMTaskGridView::ToggleDoneRequested, this, [this] {
+        TTMTaskViewController& list = m_dm.GetTaskViewController();
+        if (ITMTask* task = list.GetFocusedTask(); task && m_dm.IsDatabaseOpen())
+            list.ClickDone(*task);
+    });
+    TTMTaskGridModel& model = controller.GetTaskGridModel();
+    connect(&model, &TTMTaskGridModel::SortingChanged, &m_dm, &Tdm::RequestUpdate);
+    connect(&model, &TTMTaskGridModel::GroupingChanged, &m_dm, &Tdm::RequestUpdate);
+    // The note preview row follows "Show Notes", which belongs to the task view.
+    connect(m_showNotes, &QAction::toggled, m_taskGrid, &TTMTaskGridView::SetShowPreview);
+    const auto grid = [this] { return m_taskGrid; };
+    m_dm.SetCommandHandlers(
+        QStringLiteral("ActionAlwaysExpand"),
+        [grid](TTMAction& a) { grid()->SetAlwaysExpand(a.isChecked()); },
+        [grid](TTMAction& a) { a.setChecked(grid()->GetAlwaysExpand()); });
+    m_dm.SetCommandHandlers(
+        QStringLiteral("ActionExpandAll"), [grid](TTMAction&) { grid()->expandAll(); },
+        [grid](TTMAction& a) { a.setEnabled(!grid()->GetAlwaysExpand()); });
+    m_dm.SetCommandHandlers(
+        QStringLiteral("ActionCollapseAll"), [grid](TTMAction&) { grid()->collapseAll(); },
+        [grid](TTMAction& a) { a.setEnabled(!grid()->GetAlwaysExpand()); });
+    createDueDateMenu();
+    createTaskGridMenu();
+    connect(&m_dm, &Tdm::gridSettingsApplied, this, &TFrmMain::applyGridSettings);
+}
+
+void TFrmMain::createDueDateMenu() {
+    // The picker: a calendar in the command's submenu; picking a day sets it on the selected tasks.
+    m_dueDateMenu = new QMenu(this);
+    m_dueDateMenu->setObjectName(QStringLiteral("MenuDueDate"));
+    m_dueDateCalendar = new QCalendarWidget(m_dueDateMenu);
+    m_dueDateCalendar->setObjectName(QStringLiteral("DueDateCalendar"));
+    m_dueDateCalendar->setGridVisible(true);
+    auto* holder = new QWidgetAction(m_dueDateMenu);
+    holder->setDefaultWidget(m_dueDateCalendar);
+    m_dueDateMenu->addAction(holder);
+    connect(m_dueDateCalendar, &QCalendarWidget::clicked, this, [this](QDate date) {
+        m_dueDateMenu->close();
+        if (QMenu* parent = qobject_cast<QMenu*>(m_dueDateMenu->parentWidget()))
+            parent->close();
+        m_dm.SetPickedDueDate(date.isValid() ? encodeDate(date.year(), date.month(), date.day()) : 0);
+        m_dm.FindAction(QStringLiteral("ActionSetDueDateForTasks"))->Execute();
+        m_dm.SetPickedDueDate(0);
+    });
+    action("ActionSetDueDateForTasks")->setMenu(m_dueDateMenu);
+}
+
+void TFrmMain::createTaskGridMenu() {
+    m_taskGridMenu = new QMenu(this);
+    m_taskGridMenu->setObjectName(QStringLiteral("MenuTaskGrid"));
+    const auto add = [this](std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (name)
+                m_taskGridMenu->addAction(action(name));
+            else
+                m_taskGridMenu->addSeparator();
+        }
+    };
+    add({"ActionNewTask",
+         "ActionEditTask",
+         "ActionDeleteTask",
+         "ActionTaskView_DuplicateTask",
+         nullptr,
+         "ActionTaskView_CopyTasks",
+         "ActionTaskView_PasteTasks",
+         nullptr,
+         "ActionTaskMoveUp",
+         "ActionTaskMoveDown",
+         nullptr,
+         "ActionPriorityUp",
+         "ActionDecreasePriority",
+         nullptr,
+         "ActionFilterCombo",
+         nullptr,
+         "ActionSendTaskToResource",
+         nullptr,
+         "ActionPasteFromClipboard",
+         nullptr});
+    m_taskGridMenu->addMenu(m_changeStatusMenu);
+    m_taskGridMenu->addMenu(m_changeCategoryMenu);
+    m_taskGridMenu->addAction(action("ActionSetDueDateForTasks"));
+    m_taskGridMenu->addSeparator();
+    QMenu* exportMenu = m_taskGridMenu->addMenu(tr("Export"));
+    for (const char* name : {"ActionExportViewToExcel", "ActionExportViewToHTML", "ActionExportViewToText",
+                             "ActionExportViewToXML"})
+        exportMenu->addAction(action(name));
+    add({nullptr, "ActionAlwaysExpand", "ActionExpandAll", "ActionCollapseAll"});
+    m_taskGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_taskGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        m_dm.UpdateActions();
+        // The picker opens on yesterday, without picking it.
+        {
+            const QSignalBlocker blocker(m_dueDateCalendar);
+            m_dueDateCalendar->setSelectedDate(QDate::currentDate().addDays(-1));
+        }
+        m_taskGridMenu->popup(m_taskGrid->viewport()->mapToGlobal(position));
+    });
+}
+
+void TFrmMain::applyGridSettings() {
+    if (!m_taskGrid)
+        return;
+    const TTMApplicationPropManager& settings = m_dm.GetSettings();
+    m_taskGrid->SetDataRowHeight(settings.GetGridRowHeight());
+    // A plain-text note grows the preview to fit it; a formatted one shows its first lines.
+    m_taskGrid->SetPreviewMaxLines(settings.GetNoteAsPlainText() ? 0 : 3);
 }
 
 void TFrmMain::applyLayoutVersion() {
@@ -599,7 +735,8 @@ void TFrmMain::loadStoredProperties() {
     const TIniFile ini = loadIni(m_dm.GetFolders().StoredPropertiesFile());
     for (TNavigationGroup* group : m_navigation->GetGroups())
         group->SetExpanded(ini.ReadBool(kNavigationSection, group->GetCaption().toStdString(), true));
-    // The grids' and the category tree's stored properties are read by their views.
+    m_taskGrid->SetShowPreview(ini.ReadBool(kTaskGridSection, "Preview", false));
+    m_taskGrid->SetAlwaysExpand(ini.ReadBool(kTaskGridSection, "AlwaysExpand", false));
 }
 
 void TFrmMain::storeStoredProperties() const {
@@ -607,6 +744,8 @@ void TFrmMain::storeStoredProperties() const {
     TIniFile ini = loadIni(file);
     for (TNavigationGroup* group : m_navigation->GetGroups())
         ini.WriteBool(kNavigationSection, group->GetCaption().toStdString(), group->IsExpanded());
+    ini.WriteBool(kTaskGridSection, "Preview", m_taskGrid->GetShowPreview());
+    ini.WriteBool(kTaskGridSection, "AlwaysExpand", m_taskGrid->GetAlwaysExpand());
     if (const QDockWidget* dock = GetPanel(QStringLiteral("NavigationBar"))) {
         ini.WriteBool(kNavigationSection, "Visible", !dock->isHidden());
         ini.WriteInteger(kNavigationSection, "Width", dock->width());
@@ -702,14 +841,10 @@ void TFrmMain::refreshTitle() {
 
 void TFrmMain::refreshPlaceholders() {
     if (!m_dm.IsDatabaseOpen()) {
-        m_taskSummary->setText(tr("No database is open."));
         m_resourceSummary->setText(tr("No database is open."));
         return;
     }
     TTMFacade& facade = m_dm.GetFacade();
-    m_taskSummary->setText(tr("%1 tasks in %2 categories")
-                               .arg(facade.GetTaskManager()->GetCount())
-                               .arg(std::max(0, facade.GetCategoryManager()->GetCount() - 1)));
     m_resourceSummary->setText(tr("%1 resources").arg(facade.GetResourceManager()->GetCount()));
 }
 
@@ -718,6 +853,7 @@ void TFrmMain::onViewChanged(EMainView view) {
     m_levels->setCurrentWidget(tasks ? m_taskPage : m_resourcePage);
     if (QDockWidget* assignments = GetPanel(QStringLiteral("ResourceAssignmentBar")))
         assignments->setEnabled(tasks);
+    m_showNotes->setEnabled(tasks && m_dm.IsDatabaseOpen());
     // The column layout controller follows the active grid once it exists.
 }
 
@@ -793,6 +929,7 @@ void TFrmMain::ApplyPendingEdits() {
 }
 
 void TFrmMain::DatabaseChanged() {
+    m_showNotes->setEnabled(m_dm.GetActiveView() == EMainView::Tasks && m_dm.IsDatabaseOpen());
     refreshTitle();
     refreshPlaceholders();
     m_dm.RequestUpdate();

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+class QCalendarWidget;
 class QDockWidget;
 class QLabel;
 class QMenu;
@@ -25,6 +26,7 @@ class QToolBar;
 namespace qel {
 
 class TNavigationBar;
+class TTMTaskGridView;
 
 class TFrmMain final : public QMainWindow, public IDatabaseLifecycleHost {
     Q_OBJECT
@@ -65,6 +67,10 @@ public:
     // The parts later views fill.
     QDockWidget* GetPanel(const QString& objectName) const;
     QWidget* GetTaskGridPlace() const { return m_taskPage; }
+    TTMTaskGridView* GetTaskGrid() const { return m_taskGrid; }
+    QMenu* GetTaskGridMenu() const { return m_taskGridMenu; }
+    QMenu* GetDueDateMenu() const { return m_dueDateMenu; }
+    QAction* GetShowNotesAction() const { return m_showNotes; }
     QWidget* GetResourceGridPlace() const { return m_resourcePage; }
     QStackedWidget* GetGridLevels() const { return m_levels; }
     TNavigationBar* GetNavigationBar() const { return m_navigation; }
@@ -103,6 +109,11 @@ private:
     void createPanels();
     void createNavigationBar();
     void createStatusBar();
+    // The task grid: its controller, context menu, keys and the commands that act on the grid.
+    void bindTaskGrid();
+    void createTaskGridMenu();
+    void createDueDateMenu();
+    void applyGridSettings();
     void createTray();
     void openWindow();
     void applyLayoutVersion();
@@ -129,8 +140,11 @@ private:
     Tdm& m_dm;
     QStackedWidget* m_levels = nullptr;
     QWidget* m_taskPage = nullptr;
+    TTMTaskGridView* m_taskGrid = nullptr;
+    QMenu* m_taskGridMenu = nullptr;
+    QMenu* m_dueDateMenu = nullptr;
+    QCalendarWidget* m_dueDateCalendar = nullptr;
     QWidget* m_resourcePage = nullptr;
-    QLabel* m_taskSummary = nullptr;
     QLabel* m_resourceSummary = nullptr;
     TNavigationBar* m_navigation = nullptr;
     QLabel* m_progress = nullptr;

@@ -10,13 +10,16 @@
 #include "storage/XmlExport.h"
 #include "views/TMBaseCtrl.h"
 #include "views/TMErrorReport.h"
+#include "views/TMTaskViewController.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStandardPaths>
 #include <QStyle>
 #include <algorithm>
@@ -235,6 +238,7 @@ Tdm::Tdm(TAppFolders folders, QObject* parent)
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty())
         m_lifecycle->SetDocumentsFolder(QDir(documents).absolutePath().toStdString() + "/");
+    createControllers();
 
     TCommandModuleHooks hooks;
     hooks.Restore = [this] { FindAction(QStringLiteral("ActionRestore"))->Execute(); };
@@ -260,6 +264,7 @@ Tdm::Tdm(TAppFolders folders, QObject* parent)
         createStartupFolders(m_folders);
     }
     bindOwnCommands();
+    bindTaskCommands();
 }
 
 Tdm::~Tdm() {
@@ -277,8 +282,10 @@ Tdm::~Tdm() {
     // The view controllers (children of this object) go before the facade they listen to, the
     // last created first; the commands go with this object.
     const QList<TTMBaseCtrl*> controllers = findChildren<TTMBaseCtrl*>(Qt::FindDirectChildrenOnly);
+    m_taskSelection = nullptr;
     for (auto it = controllers.rbegin(); it != controllers.rend(); ++it)
         delete *it;
+    m_taskView = nullptr;
     m_settings.reset();
     m_facade.reset();
 }
@@ -425,6 +432,99 @@ void Tdm::bindOwnCommands() {
     });
 }
 
+void Tdm::createControllers() {
+    // The task list's controller; the task editor, category, resource and note controllers come
+    // with their views.
+    m_taskView = new TTMTaskViewController(this);
+    m_taskView->setObjectName(QStringLiteral("TaskViewController"));
+    m_taskView->SetFacade(m_facade.get());
+    m_taskView->SetTaskTabActiveQuery([this] { return m_view == EMainView::Tasks; });
+    // A "Done" click writes the database through the lifecycle, which reports a failure itself.
+    m_taskView->SetSaveHandler([this] {
+        if (IsDatabaseOpen())
+            m_lifecycle->SaveDatabase();
+    });
+    m_taskView->SetOpenUrlHandler([this](const QUrl& url) { openDocument(url); });
+    SetTaskSelection(m_taskView);
+    connect(&m_taskView->GetTaskGridModel(), &QAbstractItemModel::modelReset, this, &Tdm::RequestUpdate);
+    connect(&m_taskView->GetTaskGridModel(), &QAbstractItemModel::layoutChanged, this, &Tdm::RequestUpdate);
+}
+
+void Tdm::bindTaskCommands() {
+    TTMTaskViewController* view = m_taskView;
+    const auto on = [this](const char* name, std::function<void()> execute, std::function<bool()> enabled) {
+        SetCommandHandlers(
+            QLatin1String(name), [execute = std::move(execute)](TTMAction&) { execute(); },
+            [enabled = std::move(enabled)](TTMAction& a) { a.setEnabled(enabled()); });
+    };
+    on(
+        "ActionNewTask", [view] { view->NewTask(); }, [view] { return view->CanNewTask(); });
+    on(
+        "ActionEditTask", [view] { view->EditTask(); }, [view] { return view->CanEditTask(); });
+    on(
+        "ActionDeleteTask", [view] { view->DeleteTasks(); }, [view] { return view->CanDeleteTasks(); });
+    on(
+        "ActionTaskMoveUp", [view] { view->MoveTaskUp(); }, [view] { return view->CanMoveTaskUp(); });
+    on(
+        "ActionTaskMoveDown", [view] { view->MoveTaskDown(); }, [view] { return view->CanMoveTaskDown(); });
+    on(
+        "ActionTaskListClearSorting", [view] { view->ClearSorting(); }, [] { return true; });
+    on(
+        "ActionPriorityUp", [view] { view->IncreasePriority(); },
+        [view] { return view->CanIncreasePriority(); });
+    on(
+        "ActionDecreasePriority", [view] { view->DecreasePriority(); },
+        [view] { return view->CanDecreasePriority(); });
+    on(
+        "ActionSetDueDateForTasks",
+        [this, view] {
+            // Only a real date is set; the zero date means nothing was picked.
+            if (m_pickedDueDate > 0)
+                view->SetDueDateForTasks(m_pickedDueDate);
+        },
+        [view] { return view->CanSetDueDateForTasks(); });
+    // E-mailing tasks needs a sender; the command stays disabled until one is bound.
+    on(
+        "ActionSendTaskToResource", [view] { view->SendTasks(); }, [] { return false; });
+    on(
+        "ActionPasteFromClipboard", [this] { ActionPasteFromClipboardExecute(); },
+        [] {
+            const QClipboard* clipboard = QGuiApplication::clipboard();
+            return clipboard && clipboard->mimeData() && clipboard->mimeData()->hasText() &&
+                   !clipboard->text().isEmpty();
+        });
+    // Duplicate, copy and paste are the list's own numbered commands.
+    view->SetCommand(TTMTaskViewController::kActionDuplicateTask,
+                     FindAction(QStringLiteral("ActionTaskView_DuplicateTask")));
+    view->SetCommand(TTMTaskViewController::kActionCopyTasks,
+                     FindAction(QStringLiteral("ActionTaskView_CopyTasks")));
+    view->SetCommand(TTMTaskViewController::kActionPasteTasks,
+                     FindAction(QStringLiteral("ActionTaskView_PasteTasks")));
+}
+
+void Tdm::SetSelectedCategoryQuery(std::function<ITMCategory*()> query) {
+    m_selectedCategoryQuery = query;
+    m_taskView->SetSelectedCategoryQuery(std::move(query));
+}
+
+void Tdm::ActionPasteFromClipboardExecute() {
+    ITMCategory* category = nullptr;
+    if (m_selectedCategoryQuery)
+        category = m_selectedCategoryQuery();
+    if (!category) {
+        GetPrompt().Tell(EMessageKind::Information, std::string(kPasteWithoutCategoryText));
+        return;
+    }
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    const std::string text = clipboard->text().toStdString();
+    if (text.empty())
+        return;
+    TTMUpdateBracket bracket(*m_facade);
+    m_facade->GetTaskManager()->NewTasksFromText(category->GetId(), text);
+}
+
 void Tdm::RequestUpdate() {
     if (!m_updateTimer.isActive())
         m_updateTimer.start();
@@ -528,7 +628,13 @@ void Tdm::ApplyGeneralSettings() {
 }
 
 void Tdm::ApplyGridSettings() {
-    // Row height, note editor and the refresh of the task grid belong to the task grid.
+    // The row height and the note editor belong to the main window's grid; the rest to the list.
+    if (m_taskView) {
+        m_taskView->GetTaskDataSource().SetNoteAsPlainText(m_settings->GetNoteAsPlainText());
+        m_taskView->GetTaskGridModel().SetStrikeOutCompleted(m_settings->GetCrossOutDone());
+        m_taskView->Refresh();
+    }
+    emit gridSettingsApplied();
     RequestUpdate();
 }
 

@@ -36,6 +36,7 @@ class QActionGroup;
 namespace qel {
 
 class TFrmMain;
+class TTMTaskViewController;
 
 // The two levels of the main grid.
 enum class EMainView { Tasks, Resources };
@@ -98,6 +99,12 @@ public:
     QString WindowTitle() const;
 
     // --- views ---
+    // The task list's controller; the main window binds its grid.
+    TTMTaskViewController& GetTaskViewController() const { return *m_taskView; }
+    // The category chosen in the category tree: where pasted tasks and tasks from text go.
+    void SetSelectedCategoryQuery(std::function<ITMCategory*()> query);
+    // The date the "Set Due Date for selected tasks" picker gives the command when it runs.
+    void SetPickedDueDate(TDateTime date) { m_pickedDueDate = date; }
     EMainView GetActiveView() const { return m_view; }
     void SetActiveView(EMainView view);
     // The task grid's focused and selected tasks (not owned); nullptr while no grid is bound.
@@ -129,6 +136,8 @@ signals:
     void activeViewChanged(qel::EMainView view);
     // The general settings were applied (minimize to tray, minimize by Esc ...).
     void generalSettingsApplied();
+    // The grid settings were applied (row height, note as plain text ...).
+    void gridSettingsApplied();
 
 private:
     // Lets the lifecycle's dialog calls go to the current dialogs (tests replace them).
@@ -167,6 +176,11 @@ private:
 
     void createCommands();
     void bindOwnCommands();
+    void createControllers();
+    void bindTaskCommands();
+    // Paste New Task(s): one task per line of the clipboard's text, in the category chosen in the
+    // category tree.
+    void ActionPasteFromClipboardExecute();
     bool needsMet(unsigned needs) const;
     // Shortcuts given to two commands go to the one that is enabled, or to the first listed.
     void resolveSharedShortcuts();
@@ -223,6 +237,9 @@ private:
     QTimer m_reminderTimer;
 
     EMainView m_view = EMainView::Tasks;
+    TTMTaskViewController* m_taskView = nullptr;
+    TDateTime m_pickedDueDate = 0;
+    std::function<ITMCategory*()> m_selectedCategoryQuery;
     ITMTaskSelection* m_taskSelection = nullptr;
     QPointer<TFrmMain> m_mainWindow;
     std::string m_progress;
