@@ -181,7 +181,15 @@ std::string TTMTaskDataSource::NoteText(const ITMTask& task) const {
 }
 
 std::string TTMTaskDataSource::PreviewText(const ITMTask& task) {
-    return trimRight(joinLines(task.GetNote()));
+    // Lines end in "\n" only: the preview draws them one below the other.
+    const TTextLines& lines = task.GetNote();
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += lines[i];
+    }
+    return trimRight(std::move(text));
 }
 
 TTaskValue TTMTaskDataSource::ValueOf(ITMTask& task, int item) const {

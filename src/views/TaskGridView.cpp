@@ -5,6 +5,7 @@
 #include "views/TaskGridModel.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -207,6 +208,31 @@ protected:
         }
     }
 
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        // The summary of the column under the pointer.
+        TTMTaskGridModel* model = m_view.GetModel();
+        const QHeaderView& header = m_view.GetHeader();
+        const int offset = m_view.viewport()->geometry().left() - geometry().left();
+        const int column = header.logicalIndexAt(event->pos().x() - offset);
+        if (!model || column < 0)
+            return;
+        QMenu menu(this);
+        const std::pair<ESummaryKind, const char*> kinds[] = {
+            {ESummaryKind::Sum, "Sum"},     {ESummaryKind::Min, "Min"},         {ESummaryKind::Max, "Max"},
+            {ESummaryKind::Count, "Count"}, {ESummaryKind::Average, "Average"}, {ESummaryKind::None, "None"}};
+        for (const auto& [kind, caption] : kinds) {
+            QAction* entry = menu.addAction(QString::fromLatin1(caption));
+            entry->setCheckable(true);
+            entry->setChecked(model->GetFooterSummary(column) == kind);
+            const ESummaryKind chosen = kind;
+            connect(entry, &QAction::triggered, this, [this, model, column, chosen] {
+                model->SetFooterSummary(column, chosen);
+                update();
+            });
+        }
+        menu.exec(event->globalPos());
+    }
+
 private:
     TTMTaskGridView& m_view;
 };
@@ -218,6 +244,8 @@ private:
 TTMTaskGridView::TTMTaskGridView(QWidget* parent)
     : QTreeView(parent), m_header(new TTMTaskGridHeader(this)), m_footer(new TTMTaskGridFooter(*this)) {
     setHeader(m_header);
+    // The tree view ties clickable sections to its own sorting, which the model does instead.
+    m_header->setSectionsClickable(true);
     setItemDelegate(new TTMTaskGridDelegate(*this));
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -233,6 +261,11 @@ TTMTaskGridView::TTMTaskGridView(QWidget* parent)
                 if (std::unique_ptr<QMenu> menu = CreateFilterMenu(column))
                     menu->exec(position);
             });
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_header, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        if (std::unique_ptr<QMenu> menu = CreateHeaderMenu(m_header->logicalIndexAt(position)))
+            menu->exec(m_header->mapToGlobal(position));
+    });
     const auto repaintFooter = [this] { m_footer->update(); };
     connect(m_header, &QHeaderView::sectionResized, this, repaintFooter);
     connect(m_header, &QHeaderView::sectionMoved, this, repaintFooter);
@@ -353,6 +386,70 @@ void TTMTaskGridView::headerClicked(int section) {
     }
     gridModel->SetSortColumns(std::move(columns));
     showSortIndicator();
+}
+
+std::unique_ptr<QMenu> TTMTaskGridView::CreateHeaderMenu(int column) {
+    TTMTaskGridModel* gridModel = GetModel();
+    if (!gridModel)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    const bool known = column >= 0 && column < kTaskColumnCount;
+    const auto findIn = [column](const std::vector<TTMTaskGridModel::TSortColumn>& columns) {
+        return std::find_if(columns.begin(), columns.end(),
+                            [column](const TTMTaskGridModel::TSortColumn& c) { return c.Column == column; });
+    };
+    if (known && taskGridColumn(column).Sortable) {
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            QAction* sort =
+                menu->addAction(order == Qt::AscendingOrder ? tr("Sort Ascending") : tr("Sort Descending"));
+            connect(sort, &QAction::triggered, this, [this, gridModel, column, order] {
+                gridModel->SetSortColumns({{column, order}});
+                showSortIndicator();
+            });
+        }
+    }
+    QAction* clearSorting = menu->addAction(tr("Clear Sorting"));
+    clearSorting->setEnabled(gridModel->IsSorted());
+    connect(clearSorting, &QAction::triggered, this, [this, gridModel] {
+        gridModel->ClearSorting();
+        showSortIndicator();
+    });
+    menu->addSeparator();
+    if (known && taskGridColumn(column).Groupable) {
+        std::vector<TTMTaskGridModel::TSortColumn> groups = gridModel->GetGroupColumns();
+        const bool grouped = findIn(groups) != groups.end();
+        QAction* group = menu->addAction(grouped ? tr("Ungroup By This Column") : tr("Group By This Column"));
+        connect(group, &QAction::triggered, this, [gridModel, column, grouped, findIn] {
+            std::vector<TTMTaskGridModel::TSortColumn> columns = gridModel->GetGroupColumns();
+            if (grouped)
+                columns.erase(findIn(columns));
+            else
+                columns.push_back({column, Qt::AscendingOrder});
+            gridModel->SetGroupColumns(std::move(columns));
+        });
+    }
+    QAction* clearGrouping = menu->addAction(tr("Clear Grouping"));
+    clearGrouping->setEnabled(gridModel->IsGrouped());
+    connect(clearGrouping, &QAction::triggered, this, [gridModel] { gridModel->SetGroupColumns({}); });
+    menu->addSeparator();
+    if (known) {
+        QAction* hide = menu->addAction(tr("Remove This Column"));
+        connect(hide, &QAction::triggered, this, [this, column] { setColumnHidden(column, true); });
+        QAction* fit = menu->addAction(tr("Best Fit"));
+        connect(fit, &QAction::triggered, this, [this, column] { resizeColumnToContents(column); });
+    }
+    // Every column but the note, which is the preview row.
+    QMenu* columns = menu->addMenu(tr("Columns"));
+    for (int c = 0; c < kTaskColumnCount; ++c) {
+        if (c == tcNote)
+            continue;
+        QAction* entry = columns->addAction(QString::fromUtf8(
+            taskGridColumn(c).Caption.data(), static_cast<qsizetype>(taskGridColumn(c).Caption.size())));
+        entry->setCheckable(true);
+        entry->setChecked(!isColumnHidden(c));
+        connect(entry, &QAction::toggled, this, [this, c](bool shown) { setColumnHidden(c, !shown); });
+    }
+    return menu;
 }
 
 std::unique_ptr<QMenu> TTMTaskGridView::CreateFilterMenu(int column) {

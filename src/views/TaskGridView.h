@@ -62,6 +62,8 @@ public:
     TTMTaskGridModel* GetModel() const;
     TTMTaskGridHeader& GetHeader() const { return *m_header; }
 
+    // The header's menu for the column: sorting, grouping, hiding and the list of columns.
+    std::unique_ptr<QMenu> CreateHeaderMenu(int column);
     // The column's filter drop-down, one entry per choice; choosing one writes the filter.
     std::unique_ptr<QMenu> CreateFilterMenu(int column);
     // Groups open as they appear.

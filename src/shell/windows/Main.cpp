@@ -68,6 +68,34 @@ QString menuText(const std::string& text) {
     return q(escapeAmpersands(text));
 }
 
+// Grouping or sorting columns as text: the columns' component names separated by commas, a "-" in
+// front of a descending one. Unknown names are skipped.
+std::string arrangementText(const std::vector<TTMTaskGridModel::TSortColumn>& columns) {
+    std::string text;
+    for (const auto& column : columns) {
+        if (!text.empty())
+            text += ',';
+        if (column.Order == Qt::DescendingOrder)
+            text += '-';
+        text += taskGridColumn(column.Column).Name;
+    }
+    return text;
+}
+
+std::vector<TTMTaskGridModel::TSortColumn> arrangementFromText(const std::string& text) {
+    std::vector<TTMTaskGridModel::TSortColumn> columns;
+    for (const QString& part : QString::fromStdString(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QString name = part.trimmed();
+        const bool descending = name.startsWith(QLatin1Char('-'));
+        if (descending)
+            name.remove(0, 1);
+        const int column = taskGridColumnByName(name.toStdString());
+        if (column >= 0)
+            columns.push_back({column, descending ? Qt::DescendingOrder : Qt::AscendingOrder});
+    }
+    return columns;
+}
+
 TIniFile loadIni(const std::string& path) {
     try {
         return TIniFile::Load(path);
@@ -737,6 +765,10 @@ void TFrmMain::loadStoredProperties() {
         group->SetExpanded(ini.ReadBool(kNavigationSection, group->GetCaption().toStdString(), true));
     m_taskGrid->SetShowPreview(ini.ReadBool(kTaskGridSection, "Preview", false));
     m_taskGrid->SetAlwaysExpand(ini.ReadBool(kTaskGridSection, "AlwaysExpand", false));
+    // The task grid's grouping and sorting as the user left them.
+    TTMTaskGridModel& model = m_dm.GetTaskViewController().GetTaskGridModel();
+    model.SetGroupColumns(arrangementFromText(ini.ReadString(kTaskGridSection, "Group", "")));
+    model.SetSortColumns(arrangementFromText(ini.ReadString(kTaskGridSection, "Sort", "")));
 }
 
 void TFrmMain::storeStoredProperties() const {
@@ -746,6 +778,9 @@ void TFrmMain::storeStoredProperties() const {
         ini.WriteBool(kNavigationSection, group->GetCaption().toStdString(), group->IsExpanded());
     ini.WriteBool(kTaskGridSection, "Preview", m_taskGrid->GetShowPreview());
     ini.WriteBool(kTaskGridSection, "AlwaysExpand", m_taskGrid->GetAlwaysExpand());
+    const TTMTaskGridModel& model = m_dm.GetTaskViewController().GetTaskGridModel();
+    ini.WriteString(kTaskGridSection, "Group", arrangementText(model.GetGroupColumns()));
+    ini.WriteString(kTaskGridSection, "Sort", arrangementText(model.GetSortColumns()));
     if (const QDockWidget* dock = GetPanel(QStringLiteral("NavigationBar"))) {
         ini.WriteBool(kNavigationSection, "Visible", !dock->isHidden());
         ini.WriteInteger(kNavigationSection, "Width", dock->width());
