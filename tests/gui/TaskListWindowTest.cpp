@@ -157,6 +157,7 @@ TEST_F(TaskListWindowTest, GroupingByDueDateFromTheHeaderMenuPutsTwoTimesOfOneDa
             group = action;
     ASSERT_NE(group, nullptr);
     group->trigger();
+    menu.reset();
     GuiRun::settle();
 
     ASSERT_EQ(model().rowCount(), 2) << "two days, two groups";
