@@ -14,6 +14,6 @@ trap 'rm -rf "$work"' EXIT
 build/release/cli/qeltasks-cli demo "$work/demo.qeldb" --tasks 300 >/dev/null
 mkdir -p docs/screenshots
 # A private application folder, so that the user's settings and layout stay out of the picture.
-QEL_APP_DIR="$work/app" xvfb-run -a -s "-screen 0 1280x800x24" \
+QEL_APP_DIR="$work/app" xvfb-run -a -s "-screen 0 1440x900x24" \
   build/release/app/qeltasks "$work/demo.qeldb" --screenshot docs/screenshots/main-window.png
 echo "docs/screenshots/main-window.png"

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
@@ -150,6 +151,10 @@ int TQelProgram::RunMessageLoop() {
     if (m_reportStartup)
         m_mainWindow->installEventFilter(new TFirstPaintReport(*m_reportStartup, m_mainWindow.get()));
     if (!m_screenshotFile.isEmpty()) {
+        // Without a window manager nobody sizes a maximized window: it takes the screen itself.
+        if (m_mainWindow->isMaximized())
+            if (const QScreen* screen = m_mainWindow->screen())
+                m_mainWindow->setGeometry(screen->availableGeometry());
         // Give the window time to lay out and paint, then take the picture and close.
         QTimer::singleShot(1500, m_mainWindow.get(), [this] {
             const bool saved = m_mainWindow->grab().save(m_screenshotFile);
