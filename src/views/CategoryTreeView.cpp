@@ -90,7 +90,10 @@ QString TCategoryTreeView::FooterText(int column) const {
 
 void TCategoryTreeView::placeFooter() {
     const int height = m_footerVisible ? m_footer->sizeHint().height() : 0;
-    setViewportMargins(0, 0, 0, height);
+    // The tree view keeps the top margin for its header; the footer takes the bottom one.
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != height)
+        setViewportMargins(margins.left(), margins.top(), margins.right(), height);
     m_footer->setVisible(m_footerVisible);
     if (m_footerVisible) {
         const QRect area = viewport()->geometry();

@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "model/Task.h"
 #include "model/TaskManager.h"
+#include "views/CategoryImages.h"
 #include "views/TaskDrag.h"
 
 #include <QColor>
@@ -322,6 +323,10 @@ QVariant TTMTaskGridModel::taskData(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole:
         if (column == tcDone)
             return task->GetDone() ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::DecorationRole:
+        if (column == tcCategory && task->GetCategory())
+            return CategoryImage(task->GetCategory()->GetImageIndex());
         return {};
     case Qt::ForegroundRole:
         if ((column == tcTimeLeft || column == tcDaysLeft) && m_source.IsOverdue(*task))

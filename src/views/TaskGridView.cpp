@@ -47,7 +47,7 @@ int defaultColumnWidth(int column) {
     case tcDueDate:
         return 96;
     default:
-        return 136; // the date-times, the hyperlink, the department
+        return 156; // the date-times, the hyperlink, the department
     }
 }
 
@@ -354,6 +354,14 @@ void TTMTaskGridView::SetAlwaysExpand(bool expand) {
 void TTMTaskGridView::modelRearranged() {
     if (m_alwaysExpand)
         expandAll();
+    // Group levels indent the first column; it widens so that its content stays visible.
+    if (const TTMTaskGridModel* gridModel = GetModel()) {
+        const int first = m_header->logicalIndex(0);
+        const int levels = static_cast<int>(gridModel->GetGroupColumns().size());
+        const int wanted = defaultColumnWidth(first) + indentation() * levels;
+        if (first >= 0 && levels > 0 && m_header->sectionSize(first) < wanted)
+            m_header->resizeSection(first, wanted);
+    }
     showSortIndicator();
     m_footer->update();
 }

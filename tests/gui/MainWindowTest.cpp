@@ -49,10 +49,11 @@ TEST_F(MainWindowTest, WithoutADatabaseOnlyTheCommandsThatNeedNoneAreEnabled) {
         "ActionNewDatabase", "ActionOpenDatabase", "ActionMinimize", "ActionActivateResourceView",
         "ActionShowTips",    "ActionHelp",         "ActionAbout",    "ActionWebPage",
         "ActionExit"};
-    // Hidden commands: the look and feel (Qt reports a hidden action disabled) and Minimize To Tray
-    // while "MinimizeByEsc" is off.
+    // Hidden commands: the look and feel (Qt reports a hidden action disabled), Minimize To Tray
+    // while "MinimizeByEsc" is off, and the category filter command while it is disabled.
     const std::set<QString> hidden = {"ActionLookAndFeel_Flat", "ActionLookAndFeel_Standard",
-                                      "ActionLookAndFeel_UltraFlat", "ActionMinimizeToTray"};
+                                      "ActionLookAndFeel_UltraFlat", "ActionMinimizeToTray",
+                                      "ActionSetFilterByCategory"};
     ASSERT_EQ(run.dm().GetActions().size(), 99u) << "every command of the tables";
     for (TTMAction* action : run.dm().GetActions()) {
         action->Update();

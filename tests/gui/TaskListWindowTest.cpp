@@ -167,11 +167,19 @@ TEST_F(TaskListWindowTest, GroupingByDueDateFromTheHeaderMenuPutsTwoTimesOfOneDa
     EXPECT_EQ(model().rowCount(first), 2);
     EXPECT_EQ(first.data(TTMTaskGridModel::GroupCountRole).toInt(), 2);
 
-    // The arrangement outlives the window: the next start shows the same groups.
+    EXPECT_FALSE(grid().isExpanded(first));
+    ASSERT_TRUE(run->trigger("ActionAlwaysExpand"));
+    EXPECT_TRUE(grid().isExpanded(model().index(0, 0)));
+    EXPECT_FALSE(run->command("ActionExpandAll").isEnabled()) << "nothing to expand by hand";
+
+    // The arrangement outlives the window: the next start shows the same groups, open.
     run->stop();
     run = std::make_unique<GuiRun>(folder / "app", path);
     run->start();
-    EXPECT_EQ(model().rowCount(), 2);
+    ASSERT_EQ(model().rowCount(), 2);
+    EXPECT_TRUE(run->command("ActionAlwaysExpand").isChecked());
+    EXPECT_TRUE(grid().isExpanded(model().index(0, 0)));
+    EXPECT_TRUE(grid().isExpanded(model().index(1, 0)));
 }
 
 TEST_F(TaskListWindowTest, MoveUpIsOfferedOnlyBelowTheFirstRowAndNeverWhileTheGridIsSorted) {

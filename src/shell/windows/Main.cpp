@@ -6,7 +6,12 @@
 #include "model/TMUpdateBracket.h"
 #include "shell/IniFile.h"
 #include "shell/windows/Base.h"
+#include "shell/windows/Category.h"
 #include "shell/windows/NavigationBar.h"
+#include "views/CategoryImages.h"
+#include "views/CategoryList.h"
+#include "views/CategoryTreeView.h"
+#include "views/TMCategoryTreeController.h"
 #include "views/TMTaskViewController.h"
 #include "views/TaskGridModel.h"
 #include "views/TaskGridView.h"
@@ -50,6 +55,7 @@ constexpr const char* kDockSection = "Docks";
 constexpr const char* kStateKey = "State";
 constexpr const char* kNavigationSection = "NavigationBar";
 constexpr const char* kTaskGridSection = "TaskGrid";
+constexpr const char* kCategoryTreeSection = "CategoryTree";
 
 constexpr const char* kTrayHintText = "Double Click on this icon to Restore";
 
@@ -393,11 +399,13 @@ void TFrmMain::createPanels() {
         return content;
     };
 
+    m_categoryTree = new TCategoryTreeView;
+    m_categoryTree->setObjectName(QStringLiteral("CategoryTree"));
     QDockWidget* categories = addPanel(
         "CategoriesBar", tr("Categories Bar"), Qt::RightDockWidgetArea,
         withBar("BarCategories", tr("Categories"),
                 {"ActionAddCategory", "ActionAddSubCategory", "ActionEditCategory", "ActionDeleteCategory"},
-                placeholder(tr("Categories"), tr("The category tree with its task counts."))));
+                m_categoryTree));
     QDockWidget* filters = addPanel(
         "FiltersBar", tr("Filters Bar"), Qt::RightDockWidgetArea,
         withBar("BarFilter", tr("Filter"),
@@ -423,8 +431,10 @@ void TFrmMain::createPanels() {
     tabifyDockWidget(note, search);
     note->raise();
 
-    QDockWidget* list = addPanel("CategoryList", tr("List of Category"), Qt::RightDockWidgetArea,
-                                 placeholder(tr("List of Category"), tr("The categories as a flat list.")));
+    m_categoryList = new TCategoryListPanel;
+    m_categoryList->setObjectName(QStringLiteral("CategoryListPanel"));
+    QDockWidget* list =
+        addPanel("CategoryList", tr("List of Category"), Qt::RightDockWidgetArea, m_categoryList);
     list->setFloating(true);
     list->hide();
 }
@@ -529,6 +539,7 @@ void TFrmMain::openWindow() {
     // The views bind their controllers here (task view, resource view, assignment list); then the
     // task list becomes the active level and the loaded database is announced to every view.
     bindTaskGrid();
+    bindCategoryViews();
     m_dm.SetActiveView(EMainView::Tasks);
     onViewChanged(EMainView::Tasks);
     m_dm.GetLifecycle().LoadOpenedDatabase();
@@ -584,6 +595,67 @@ void TFrmMain::bindTaskGrid() {
     createDueDateMenu();
     createTaskGridMenu();
     connect(&m_dm, &Tdm::gridSettingsApplied, this, &TFrmMain::applyGridSettings);
+}
+
+void TFrmMain::bindCategoryViews() {
+    TTMCategoryTreeController& tree = m_dm.GetCategoryTreeController();
+    tree.SetTreeView(m_categoryTree);
+    m_dm.GetCategoryEditController().SetDialogParent(this);
+    m_categoryList->SetLookup(&m_dm.GetCategoryLookup());
+    m_categoryList->SetController(&tree);
+    if (QAction* all = findChild<QAction*>(QStringLiteral("NavigationAllCategories"))) {
+        connect(all, &QAction::triggered, m_categoryList, &TCategoryListPanel::ShowAll);
+        const auto enableAll = [this, all] {
+            TTMCategoryTreeController& controller = m_dm.GetCategoryTreeController();
+            all->setEnabled(m_dm.IsDatabaseOpen() && controller.CanClearCategoryFilter());
+        };
+        connect(&tree, &TTMCategoryTreeController::filterChanged, this, enableAll);
+        connect(&m_dm, &Tdm::databaseChanged, this, enableAll);
+    }
+    // The tree's and the list's menu: the category commands in the menu's order, then Paste Tasks
+    // and the tree's Expand All and Collapse All.
+    m_categoryMenu = new QMenu(this);
+    m_categoryMenu->setObjectName(QStringLiteral("MenuCategoryTree"));
+    static const char* const kCategoryMenu[] = {"ActionAddCategory",
+                                                "ActionAddSubCategory",
+                                                "ActionEditCategory",
+                                                "ActionDeleteCategory",
+                                                nullptr,
+                                                "ActionCategoryOutdent",
+                                                "ActionCategoryIndent",
+                                                nullptr,
+                                                "ActionCategoryMoveUp",
+                                                "ActionCategoryMoveDown",
+                                                "ActionSortCategories",
+                                                nullptr,
+                                                "ActionSetFilterByCategory",
+                                                "ActionCategoryTree_SetFilterByParentOnly",
+                                                "ActionCategoryFilterClear",
+                                                nullptr,
+                                                "ActionTaskView_PasteTasks",
+                                                nullptr,
+                                                "ActionCategoryExpandAll",
+                                                "ActionCategoryCollapseAll"};
+    for (const char* name : kCategoryMenu) {
+        if (name)
+            m_categoryMenu->addAction(action(name));
+        else
+            m_categoryMenu->addSeparator();
+    }
+    for (QAbstractItemView* view :
+         std::initializer_list<QAbstractItemView*>{m_categoryTree, m_categoryList}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& position) {
+            // A right click on a list row makes its category the current one of the tree.
+            if (view == m_categoryList)
+                if (ITMCategory* category = m_categoryList->GetCurrentCategory())
+                    m_dm.GetCategoryTreeController().SetCurrentCategory(category);
+            m_dm.UpdateActions();
+            m_categoryMenu->popup(view->viewport()->mapToGlobal(position));
+        });
+    }
+    connect(m_categoryTree->selectionModel(), &QItemSelectionModel::currentChanged, &m_dm,
+            &Tdm::RequestUpdate);
 }
 
 void TFrmMain::createDueDateMenu() {
@@ -763,6 +835,11 @@ void TFrmMain::loadStoredProperties() {
     const TIniFile ini = loadIni(m_dm.GetFolders().StoredPropertiesFile());
     for (TNavigationGroup* group : m_navigation->GetGroups())
         group->SetExpanded(ini.ReadBool(kNavigationSection, group->GetCaption().toStdString(), true));
+    for (int column = 0; column < m_categoryTree->header()->count(); ++column) {
+        const int width = ini.ReadInteger(kCategoryTreeSection, "Width" + std::to_string(column), 0);
+        if (width > 0)
+            m_categoryTree->header()->resizeSection(column, std::min(width, 2000));
+    }
     m_taskGrid->SetShowPreview(ini.ReadBool(kTaskGridSection, "Preview", false));
     m_taskGrid->SetAlwaysExpand(ini.ReadBool(kTaskGridSection, "AlwaysExpand", false));
     // The task grid's grouping and sorting as the user left them.
@@ -776,6 +853,9 @@ void TFrmMain::storeStoredProperties() const {
     TIniFile ini = loadIni(file);
     for (TNavigationGroup* group : m_navigation->GetGroups())
         ini.WriteBool(kNavigationSection, group->GetCaption().toStdString(), group->IsExpanded());
+    for (int column = 0; column < m_categoryTree->header()->count(); ++column)
+        ini.WriteInteger(kCategoryTreeSection, "Width" + std::to_string(column),
+                         m_categoryTree->header()->sectionSize(column));
     ini.WriteBool(kTaskGridSection, "Preview", m_taskGrid->GetShowPreview());
     ini.WriteBool(kTaskGridSection, "AlwaysExpand", m_taskGrid->GetAlwaysExpand());
     const TTMTaskGridModel& model = m_dm.GetTaskViewController().GetTaskGridModel();
@@ -851,7 +931,8 @@ void TFrmMain::rebuildChangeCategoryMenu() {
     const ITMCategoryManager& categories = *m_dm.GetFacade().GetCategoryManager();
     for (int i = 0; i < categories.GetCount(); ++i) {
         const ITMCategory& category = categories.GetByIndex(i);
-        QAction* entry = m_changeCategoryMenu->addAction(menuText(category.GetName()));
+        QAction* entry = m_changeCategoryMenu->addAction(CategoryImage(category.GetImageIndex()),
+                                                         menuText(category.GetName()));
         entry->setVisible(!category.IsRoot());
         entry->setEnabled(usable);
         const std::string id = category.GetId();

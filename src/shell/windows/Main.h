@@ -25,6 +25,8 @@ class QToolBar;
 
 namespace qel {
 
+class TCategoryListPanel;
+class TCategoryTreeView;
 class TNavigationBar;
 class TTMTaskGridView;
 
@@ -70,6 +72,9 @@ public:
     TTMTaskGridView* GetTaskGrid() const { return m_taskGrid; }
     QMenu* GetTaskGridMenu() const { return m_taskGridMenu; }
     QMenu* GetDueDateMenu() const { return m_dueDateMenu; }
+    TCategoryTreeView* GetCategoryTree() const { return m_categoryTree; }
+    TCategoryListPanel* GetCategoryList() const { return m_categoryList; }
+    QMenu* GetCategoryMenu() const { return m_categoryMenu; }
     QAction* GetShowNotesAction() const { return m_showNotes; }
     QWidget* GetResourceGridPlace() const { return m_resourcePage; }
     QStackedWidget* GetGridLevels() const { return m_levels; }
@@ -114,6 +119,8 @@ private:
     void createTaskGridMenu();
     void createDueDateMenu();
     void applyGridSettings();
+    // The category tree and the flat category list: controller, context menu, stored widths.
+    void bindCategoryViews();
     void createTray();
     void openWindow();
     void applyLayoutVersion();
@@ -144,6 +151,9 @@ private:
     QMenu* m_taskGridMenu = nullptr;
     QMenu* m_dueDateMenu = nullptr;
     QCalendarWidget* m_dueDateCalendar = nullptr;
+    TCategoryTreeView* m_categoryTree = nullptr;
+    TCategoryListPanel* m_categoryList = nullptr;
+    QMenu* m_categoryMenu = nullptr;
     QWidget* m_resourcePage = nullptr;
     QLabel* m_resourceSummary = nullptr;
     TNavigationBar* m_navigation = nullptr;

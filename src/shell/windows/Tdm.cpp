@@ -4,11 +4,14 @@
 #include "model/TMUpdateBracket.h"
 #include "shell/StartupSequence.h"
 #include "shell/windows/Base.h"
+#include "shell/windows/Category.h"
 #include "shell/windows/DatabaseDialogsQt.h"
 #include "shell/windows/Main.h"
 #include "shell/windows/TipOfDay.h"
 #include "storage/XmlExport.h"
+#include "views/CategoryImages.h"
 #include "views/TMBaseCtrl.h"
+#include "views/TMCategoryTreeController.h"
 #include "views/TMErrorReport.h"
 #include "views/TMTaskViewController.h"
 
@@ -286,6 +289,9 @@ Tdm::~Tdm() {
     for (auto it = controllers.rbegin(); it != controllers.rend(); ++it)
         delete *it;
     m_taskView = nullptr;
+    m_categoryEditor = nullptr;
+    m_categoryTree = nullptr;
+    m_categoryLookup->SetFacade(nullptr);
     m_settings.reset();
     m_facade.reset();
 }
@@ -448,6 +454,31 @@ void Tdm::createControllers() {
     SetTaskSelection(m_taskView);
     connect(&m_taskView->GetTaskGridModel(), &QAbstractItemModel::modelReset, this, &Tdm::RequestUpdate);
     connect(&m_taskView->GetTaskGridModel(), &QAbstractItemModel::layoutChanged, this, &Tdm::RequestUpdate);
+
+    m_categoryLookup = std::make_unique<TCategoryLookupList>();
+    m_categoryLookup->SetFacade(m_facade.get());
+
+    // The category dialog saves through the lifecycle, which reports a failure itself.
+    m_categoryEditor = new TTMCategoryEditController(this);
+    m_categoryEditor->setObjectName(QStringLiteral("CategoryEditController"));
+    m_categoryEditor->SetFacade(m_facade.get());
+    m_categoryEditor->SetSaveHandler([this] {
+        if (IsDatabaseOpen())
+            m_lifecycle->SaveDatabase();
+    });
+
+    m_categoryTree = new TTMCategoryTreeController(this);
+    m_categoryTree->setObjectName(QStringLiteral("CategoryTreeController"));
+    m_categoryTree->SetFacade(m_facade.get());
+    m_categoryTree->SetLookup(m_categoryLookup.get());
+    m_categoryTree->SetEditController(m_categoryEditor);
+    m_categoryTree->SetTaskViewController(m_taskView);
+    m_categoryTree->SetDatabaseOpenQuery([this] { return IsDatabaseOpen(); });
+    connect(m_categoryTree, &TTMCategoryTreeController::currentCategoryChanged, this, &Tdm::RequestUpdate);
+    connect(m_categoryTree, &TTMCategoryTreeController::filterChanged, this, &Tdm::RequestUpdate);
+    // Pasted tasks go to the category chosen in the tree.
+    SetSelectedCategoryQuery(
+        [this] { return m_categoryTree ? m_categoryTree->GetCurrentCategory() : nullptr; });
 }
 
 void Tdm::bindTaskCommands() {
@@ -500,6 +531,9 @@ void Tdm::bindTaskCommands() {
                      FindAction(QStringLiteral("ActionTaskView_CopyTasks")));
     view->SetCommand(TTMTaskViewController::kActionPasteTasks,
                      FindAction(QStringLiteral("ActionTaskView_PasteTasks")));
+
+    // The category commands belong to the category tree.
+    m_categoryTree->BindCommands([this](const char* name) { return FindAction(QLatin1String(name)); });
 }
 
 void Tdm::SetSelectedCategoryQuery(std::function<ITMCategory*()> query) {

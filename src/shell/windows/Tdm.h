@@ -35,7 +35,10 @@ class QActionGroup;
 
 namespace qel {
 
+class TCategoryLookupList;
 class TFrmMain;
+class TTMCategoryEditController;
+class TTMCategoryTreeController;
 class TTMTaskViewController;
 
 // The two levels of the main grid.
@@ -101,6 +104,11 @@ public:
     // --- views ---
     // The task list's controller; the main window binds its grid.
     TTMTaskViewController& GetTaskViewController() const { return *m_taskView; }
+    // The category dialog's controller and the category tree's; the main window binds the tree.
+    TTMCategoryEditController& GetCategoryEditController() const { return *m_categoryEditor; }
+    TTMCategoryTreeController& GetCategoryTreeController() const { return *m_categoryTree; }
+    // Category identifiers to names and pictures, kept current for every view.
+    TCategoryLookupList& GetCategoryLookup() const { return *m_categoryLookup; }
     // The category chosen in the category tree: where pasted tasks and tasks from text go.
     void SetSelectedCategoryQuery(std::function<ITMCategory*()> query);
     // The date the "Set Due Date for selected tasks" picker gives the command when it runs.
@@ -238,6 +246,9 @@ private:
 
     EMainView m_view = EMainView::Tasks;
     TTMTaskViewController* m_taskView = nullptr;
+    TTMCategoryEditController* m_categoryEditor = nullptr;
+    TTMCategoryTreeController* m_categoryTree = nullptr;
+    std::unique_ptr<TCategoryLookupList> m_categoryLookup;
     TDateTime m_pickedDueDate = 0;
     std::function<ITMCategory*()> m_selectedCategoryQuery;
     ITMTaskSelection* m_taskSelection = nullptr;
