@@ -578,6 +578,37 @@ void TTMTaskGridView::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+void TTMTaskGridView::keyboardSearch(const QString& search) {
+    TTMTaskGridModel* gridModel = GetModel();
+    if (!gridModel || search.isEmpty())
+        return;
+    // Keys typed in quick succession make one text; a pause starts a new one.
+    if (!m_searchTimer.isValid() || m_searchTimer.elapsed() > QApplication::keyboardInputInterval())
+        m_searchText.clear();
+    m_searchTimer.start();
+    const bool sameKeyAgain = m_searchText.size() == 1 && search == m_searchText;
+    if (!sameKeyAgain)
+        m_searchText += search;
+    const int count = gridModel->VisibleTaskCount();
+    if (count == 0)
+        return;
+    const int current = gridModel->OrderOf(currentIndex());
+    // A new text may match the current row; the same key again moves on to the next match.
+    const int start = current < 0 ? 0 : (m_searchText.size() == 1 ? current + 1 : current);
+    for (int step = 0; step < count; ++step) {
+        const int order = (start + step) % count;
+        const ITMTask* task = gridModel->VisibleTask(order);
+        if (task && QString::fromStdString(task->GetName()).startsWith(m_searchText, Qt::CaseInsensitive)) {
+            const QModelIndex found =
+                gridModel->IndexOfOrder(order, currentIndex().isValid() ? currentIndex().column() : tcName);
+            scrollTo(found);
+            selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+            return;
+        }
+    }
+}
+
 void TTMTaskGridView::mouseReleaseEvent(QMouseEvent* event) {
     QTreeView::mouseReleaseEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());

@@ -6,6 +6,7 @@
 // pictures in "Info". Sorting follows header clicks: a click sorts by the column alone (again:
 // the other way round), a click with Ctrl adds the column to the sort columns.
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -102,6 +103,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+public:
+    // Typing jumps to the next task whose name starts with the typed text.
+    void keyboardSearch(const QString& search) override;
+
+protected:
 private:
     void headerClicked(int section);
     void showSortIndicator();
@@ -114,6 +120,9 @@ private:
     bool m_showPreview = false;
     int m_previewMaxLines = 3;
     int m_dataRowHeight = 0;
+    // The incremental search's text and when its last key came.
+    QString m_searchText;
+    QElapsedTimer m_searchTimer;
     // Whether the row under the last press had the focus already (a hyperlink opens only then).
     bool m_pressOnFocusedRow = false;
 };

@@ -399,5 +399,15 @@ TEST_F(TaskListWindowTest, PasteNewTasksMakesOneTaskPerLineInTheChosenCategory) 
     EXPECT_FALSE(run->command("ActionPasteFromClipboard").isEnabled()) << "no text, nothing to paste";
 }
 
+TEST_F(TaskListWindowTest, TypingJumpsToTheNextTaskWhoseNameStartsWithTheText) {
+    start({{"Alpha"}, {"Beta"}, {"Bravo"}, {"Charlie"}});
+    clickRow("Alpha");
+    QTest::keyClicks(&grid(), QStringLiteral("br"));
+    EXPECT_EQ(list().GetFocusedTask()->GetName(), "Bravo");
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClick(&grid(), Qt::Key_C);
+    EXPECT_EQ(list().GetFocusedTask()->GetName(), "Charlie");
+}
+
 } // namespace
 } // namespace qel::test
