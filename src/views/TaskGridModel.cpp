@@ -397,6 +397,13 @@ QVariant TTMTaskGridModel::groupData(int group, int column, int role) const {
         return g.RowCount;
     case SummaryTextRole:
         return summary();
+    case Qt::DecorationRole:
+        // A category group shows the category's picture, taken from its first task.
+        if (column == 0 && g.Column == tcCategory && g.RowCount > 0)
+            if (const ITMTask* task = liveTask(m_order[static_cast<std::size_t>(g.FirstRow)]);
+                task && task->GetCategory())
+                return CategoryImage(task->GetCategory()->GetImageIndex());
+        return {};
     default:
         return {};
     }

@@ -513,7 +513,14 @@ void TTMTaskGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
     painter->save();
     painter->setFont(font);
     painter->setPen(option.palette.color(QPalette::Text));
-    painter->drawText(option.rect.adjusted(branch.right() + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+    QRect text = option.rect.adjusted(branch.right() + 4, 0, 0, 0);
+    const QIcon picture = index.sibling(index.row(), 0).data(Qt::DecorationRole).value<QIcon>();
+    if (!picture.isNull()) {
+        const int size = std::min(16, text.height() - 2);
+        picture.paint(painter, QRect(text.left(), text.top() + (text.height() - size) / 2, size, size));
+        text.setLeft(text.left() + size + 4);
+    }
+    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                       index.sibling(index.row(), 0).data(Qt::DisplayRole).toString());
     painter->restore();
 }
