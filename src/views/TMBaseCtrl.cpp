@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "model/TMFacade.h"
+#include "model/TMPrompt.h"
 
 namespace qel {
 
@@ -91,5 +92,15 @@ void TTMBaseCtrl::AfterSave(IByteStream*) {}
 void TTMBaseCtrl::AfterLoad(IByteStream*, bool) {}
 void TTMBaseCtrl::BeginUpdate() {}
 void TTMBaseCtrl::EndUpdate() {}
+
+void TTMBaseCtrl::SaveDatabase() {
+    if (!m_facade || !m_facade->IsOpen())
+        return;
+    try {
+        m_facade->Save();
+    } catch (const std::exception& error) {
+        m_facade->GetPrompt().Tell(EMessageKind::Error, error.what());
+    }
+}
 
 } // namespace qel

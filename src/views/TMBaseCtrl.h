@@ -90,6 +90,9 @@ public:
 protected:
     // Called at the end of SetFacade.
     virtual void FacadeChanged();
+    // Writes the facade's open database at once. A failure is told through the facade's prompt;
+    // the file stays as it was and the change stays in memory for the next save.
+    void SaveDatabase();
     // The gate of the controller's commands; allowed stays true here.
     virtual void CanExecute(bool& allowed);
     // Collects the event's kind for the batch.

@@ -670,15 +670,7 @@ void TTMTaskViewController::save() {
         m_save();
         return;
     }
-    TTMFacade* facade = GetFacade();
-    if (!facade || !facade->IsOpen())
-        return;
-    try {
-        facade->Save();
-    } catch (const std::exception& error) {
-        // The file on disk is as it was; the change stays in memory for the next save.
-        facade->GetPrompt().Tell(EMessageKind::Error, error.what());
-    }
+    SaveDatabase();
 }
 
 void TTMTaskViewController::ClickDone(ITMTask& task) {

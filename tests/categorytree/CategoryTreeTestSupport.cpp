@@ -31,20 +31,6 @@ public:
 [[maybe_unused]] const ::testing::Environment* const applicationEnvironment =
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
-std::vector<std::string>& testerFailures() {
-    static std::vector<std::string> failures;
-    return failures;
-}
-
-QtMessageHandler previousHandler = nullptr;
-
-void collectTesterFailures(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtDebugMsg && message.contains(QLatin1String("FAIL")))
-        testerFailures().push_back(message.toStdString());
-    else if (previousHandler)
-        previousHandler(type, context, message);
-}
-
 std::string treeText(const ITMCategory& category) {
     std::string text;
     for (int i = 0; i < category.GetChildCount(); ++i) {
@@ -67,19 +53,6 @@ QApplication& guiApplication() {
     if (!applicationSlot())
         applicationSlot() = new QApplication(argc, argv);
     return *applicationSlot();
-}
-
-ModelTesterLog::ModelTesterLog() {
-    testerFailures().clear();
-    previousHandler = qInstallMessageHandler(collectTesterFailures);
-}
-
-ModelTesterLog::~ModelTesterLog() {
-    qInstallMessageHandler(previousHandler);
-}
-
-const std::vector<std::string>& ModelTesterLog::failures() const {
-    return testerFailures();
 }
 
 bool ScriptedCategoryDialogs::Run(TFrmCategory& dialog) {

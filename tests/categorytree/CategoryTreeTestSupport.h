@@ -7,6 +7,7 @@
 #include "model/TMFacade.h"
 #include "shell/windows/Category.h"
 #include "storage/ByteStream.h"
+#include "support/ModelTesterLog.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -17,16 +18,6 @@
 namespace qel::test {
 
 QApplication& guiApplication();
-
-// Collects the failures QAbstractItemModelTester reports as warnings, while the object lives.
-class ModelTesterLog {
-public:
-    ModelTesterLog();
-    ~ModelTesterLog();
-    ModelTesterLog(const ModelTesterLog&) = delete;
-    ModelTesterLog& operator=(const ModelTesterLog&) = delete;
-    const std::vector<std::string>& failures() const;
-};
 
 // Answers the category dialog: fill (when set) edits the controls and presses a button, as the
 // user would; without it the dialog is cancelled. Records each dialog's caption.

@@ -30,9 +30,12 @@ namespace {
 const TDateTime kNow = at(2026, 3, 10, 12, 0);
 
 struct TaskRow {
+    TaskRow(std::string taskName, std::uint8_t taskPriority = tpNormal, TDateTime dueDate = 0,
+            std::string noteText = {})
+        : name(std::move(taskName)), priority(taskPriority), due(dueDate), note(std::move(noteText)) {}
     std::string name;
-    std::uint8_t priority = tpNormal;
-    TDateTime due = 0; // 0: no due date
+    std::uint8_t priority;
+    TDateTime due; // 0: no due date
     std::string note;
 };
 
@@ -40,7 +43,7 @@ class TaskListWindowTest : public ::testing::Test {
 protected:
     // A database with one category "Work" holding the tasks, in this order.
     std::string writeDatabase(const std::vector<TaskRow>& rows) {
-        const std::string path = folder / "tasks.qeldb";
+        const std::string file = folder / "tasks.qeldb";
         TTMFacade facade;
         ITMCategory& work = facade.GetCategoryManager()->GetRoot().AddChild();
         work.SetName("Work");
@@ -56,9 +59,9 @@ protected:
             if (!row.note.empty())
                 task.SetNote(splitLines(row.note));
         }
-        facade.SetStream(TDatabaseFileStream::CreateNew(path));
+        facade.SetStream(TDatabaseFileStream::CreateNew(file));
         facade.Save();
-        return path;
+        return file;
     }
 
     void start(const std::vector<TaskRow>& rows) {

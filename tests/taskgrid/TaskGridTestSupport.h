@@ -6,6 +6,7 @@
 #include "model/TMFacade.h"
 #include "model/Task.h"
 #include "storage/ByteStream.h"
+#include "support/ModelTesterLog.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -18,16 +19,6 @@ namespace qel::test {
 // The widgets and fonts need an application object (on the offscreen platform the test main
 // chooses); one for the whole test process.
 QApplication& guiApplication();
-
-// Collects the failures QAbstractItemModelTester reports as warnings, while the object lives.
-class ModelTesterLog {
-public:
-    ModelTesterLog();
-    ~ModelTesterLog();
-    ModelTesterLog(const ModelTesterLog&) = delete;
-    ModelTesterLog& operator=(const ModelTesterLog&) = delete;
-    const std::vector<std::string>& failures() const;
-};
 
 // Installs the mode of the estimated and actual time texts for the lifetime of the object.
 class ScopedDurationMode {

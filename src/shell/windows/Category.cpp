@@ -135,15 +135,7 @@ void TTMCategoryEditController::save() {
         m_save();
         return;
     }
-    TTMFacade* facade = GetFacade();
-    if (!facade || !facade->IsOpen())
-        return;
-    try {
-        facade->Save();
-    } catch (const std::exception& error) {
-        // The file on disk is as it was; the change stays in memory for the next save.
-        facade->GetPrompt().Tell(EMessageKind::Error, error.what());
-    }
+    SaveDatabase();
 }
 
 } // namespace qel
