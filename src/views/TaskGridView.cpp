@@ -220,6 +220,7 @@ protected:
         const std::pair<ESummaryKind, const char*> kinds[] = {
             {ESummaryKind::Sum, "Sum"},     {ESummaryKind::Min, "Min"},         {ESummaryKind::Max, "Max"},
             {ESummaryKind::Count, "Count"}, {ESummaryKind::Average, "Average"}, {ESummaryKind::None, "None"}};
+        // The footer's summary of the column, and the one every group row shows for it.
         for (const auto& [kind, caption] : kinds) {
             QAction* entry = menu.addAction(QString::fromLatin1(caption));
             entry->setCheckable(true);
@@ -229,6 +230,16 @@ protected:
                 model->SetFooterSummary(column, chosen);
                 update();
             });
+        }
+        menu.addSeparator();
+        QMenu* groups = menu.addMenu(tr("Group Summary"));
+        for (const auto& [kind, caption] : kinds) {
+            QAction* entry = groups->addAction(QString::fromLatin1(caption));
+            entry->setCheckable(true);
+            entry->setChecked(model->GetGroupSummary(column) == kind);
+            const ESummaryKind chosen = kind;
+            connect(entry, &QAction::triggered, this,
+                    [model, column, chosen] { model->SetGroupSummary(column, chosen); });
         }
         menu.exec(event->globalPos());
     }
@@ -520,8 +531,24 @@ void TTMTaskGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
         picture.paint(painter, QRect(text.left(), text.top() + (text.height() - size) / 2, size, size));
         text.setLeft(text.left() + size + 4);
     }
+    QRect captionBounds;
     painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                      index.sibling(index.row(), 0).data(Qt::DisplayRole).toString());
+                      index.sibling(index.row(), 0).data(Qt::DisplayRole).toString(), &captionBounds);
+    // The group summaries under their columns, where the caption leaves room.
+    painter->setFont(option.font);
+    for (int column = 1; column < kTaskColumnCount; ++column) {
+        if (isColumnHidden(column))
+            continue;
+        const QString summary =
+            index.sibling(index.row(), column).data(TTMTaskGridModel::SummaryTextRole).toString();
+        if (summary.isEmpty())
+            continue;
+        const QRect cell(header()->sectionViewportPosition(column) + 2, option.rect.top(),
+                         header()->sectionSize(column) - 4, option.rect.height());
+        if (cell.left() > captionBounds.right() + 8)
+            painter->drawText(cell, Qt::AlignVCenter | Qt::AlignRight,
+                              painter->fontMetrics().elidedText(summary, Qt::ElideRight, cell.width()));
+    }
     painter->restore();
 }
 

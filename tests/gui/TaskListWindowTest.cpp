@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -410,6 +411,25 @@ TEST_F(TaskListWindowTest, TypingJumpsToTheNextTaskWhoseNameStartsWithTheText) {
     QTest::qWait(QApplication::keyboardInputInterval() + 50);
     QTest::keyClick(&grid(), Qt::Key_C);
     EXPECT_EQ(list().GetFocusedTask()->GetName(), "Charlie");
+}
+
+TEST_F(TaskListWindowTest, TheFooterMenuChoosesTheSummaryOfTheColumnUnderThePointer) {
+    start({{"One", tpLow}, {"Two", tpHigh}});
+    QWidget& footer = grid().GetFooter();
+    const int x = grid().header()->sectionViewportPosition(tcPriority) + 10;
+    chooseFromNextPopup(QStringLiteral("Max"));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(x, 5), footer.mapToGlobal(QPoint(x, 5)));
+    QApplication::sendEvent(&footer, &event);
+    GuiRun::settle();
+    EXPECT_EQ(model().GetFooterSummary(tcPriority), ESummaryKind::Max);
+    EXPECT_FALSE(model().FooterText(tcPriority).isEmpty());
+
+    // Group rows draw their summaries under the columns.
+    model().SetGroupColumns({{tcStatus, Qt::AscendingOrder}});
+    model().SetGroupSummary(tcPriority, ESummaryKind::Count);
+    GuiRun::settle();
+    EXPECT_FALSE(model().index(0, tcPriority).data(TTMTaskGridModel::SummaryTextRole).toString().isEmpty());
+    EXPECT_FALSE(grid().grab().isNull());
 }
 
 } // namespace
