@@ -473,7 +473,8 @@ QMimeData* TTMTaskGridModel::mimeData(const QModelIndexList& indexes) const {
 }
 
 Qt::DropActions TTMTaskGridModel::supportedDragActions() const {
-    return Qt::MoveAction;
+    // The target does the work (a category takes the tasks); the grid never removes dragged rows.
+    return Qt::CopyAction | Qt::MoveAction;
 }
 
 // ---- arrangement ---------------------------------------------------------------------------------
