@@ -445,11 +445,13 @@ void Tdm::createControllers() {
     m_taskView->setObjectName(QStringLiteral("TaskViewController"));
     m_taskView->SetFacade(m_facade.get());
     m_taskView->SetTaskTabActiveQuery([this] { return m_view == EMainView::Tasks; });
-    // A "Done" click writes the database through the lifecycle, which reports a failure itself.
-    m_taskView->SetSaveHandler([this] {
+    // A "Done" click and an accepted category dialog write the database through the lifecycle,
+    // which reports a failure itself.
+    const auto saveOpenDatabase = [this] {
         if (IsDatabaseOpen())
             m_lifecycle->SaveDatabase();
-    });
+    };
+    m_taskView->SetSaveHandler(saveOpenDatabase);
     m_taskView->SetOpenUrlHandler([this](const QUrl& url) { openDocument(url); });
     SetTaskSelection(m_taskView);
     connect(&m_taskView->GetTaskGridModel(), &QAbstractItemModel::modelReset, this, &Tdm::RequestUpdate);
@@ -458,14 +460,10 @@ void Tdm::createControllers() {
     m_categoryLookup = std::make_unique<TCategoryLookupList>();
     m_categoryLookup->SetFacade(m_facade.get());
 
-    // The category dialog saves through the lifecycle, which reports a failure itself.
     m_categoryEditor = new TTMCategoryEditController(this);
     m_categoryEditor->setObjectName(QStringLiteral("CategoryEditController"));
     m_categoryEditor->SetFacade(m_facade.get());
-    m_categoryEditor->SetSaveHandler([this] {
-        if (IsDatabaseOpen())
-            m_lifecycle->SaveDatabase();
-    });
+    m_categoryEditor->SetSaveHandler(saveOpenDatabase);
 
     m_categoryTree = new TTMCategoryTreeController(this);
     m_categoryTree->setObjectName(QStringLiteral("CategoryTreeController"));
@@ -520,9 +518,9 @@ void Tdm::bindTaskCommands() {
     on(
         "ActionPasteFromClipboard", [this] { ActionPasteFromClipboardExecute(); },
         [] {
+            // Only the formats on offer: the text itself is fetched from its owner when pasting.
             const QClipboard* clipboard = QGuiApplication::clipboard();
-            return clipboard && clipboard->mimeData() && clipboard->mimeData()->hasText() &&
-                   !clipboard->text().isEmpty();
+            return clipboard && clipboard->mimeData() && clipboard->mimeData()->hasText();
         });
     // Duplicate, copy and paste are the list's own numbered commands.
     view->SetCommand(TTMTaskViewController::kActionDuplicateTask,
