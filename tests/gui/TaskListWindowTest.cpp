@@ -141,6 +141,8 @@ protected:
 TEST_F(TaskListWindowTest, TheGridShowsTheTasksWithOverdueTimeLeftInRedAndEmptyCellsWithoutDueDate) {
     start({{"Late", tpHigh, kNow - (1 + (3 * 60 + 20) / 1440.0)}, {"Undated"}, {"Soon", tpLow, kNow + 2}});
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"Late", "Undated", "Soon"}));
+    ASSERT_NE(list().GetFocusedTask(), nullptr) << "the first task is focused when the database opens";
+    EXPECT_EQ(list().GetFocusedTask()->GetName(), "Late");
     EXPECT_EQ(indexOf("Late", tcTimeLeft).data().toString(), QStringLiteral("-1d 3h 20m"));
     EXPECT_EQ(indexOf("Late", tcTimeLeft).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     EXPECT_FALSE(indexOf("Soon", tcTimeLeft).data(Qt::ForegroundRole).isValid());

@@ -558,6 +558,15 @@ void TFrmMain::openWindow() {
     }
     // The hot keys are applied with their component.
     applyGridSettings();
+    focusFirstTask();
+}
+
+void TFrmMain::focusFirstTask() {
+    // A database opens with its first task focused, so the keyboard works on the list at once.
+    TTMTaskViewController& list = m_dm.GetTaskViewController();
+    const TTMTaskGridModel& model = list.GetTaskGridModel();
+    if (!list.GetFocusedTask() && model.VisibleTaskCount() > 0)
+        list.SetFocusedTask(model.VisibleTask(0));
 }
 
 void TFrmMain::bindTaskGrid() {
@@ -1046,6 +1055,7 @@ void TFrmMain::ApplyPendingEdits() {
 
 void TFrmMain::DatabaseChanged() {
     m_showNotes->setEnabled(m_dm.GetActiveView() == EMainView::Tasks && m_dm.IsDatabaseOpen());
+    focusFirstTask();
     refreshTitle();
     refreshPlaceholders();
     m_dm.RequestUpdate();

@@ -119,6 +119,7 @@ private:
     void createTaskGridMenu();
     void createDueDateMenu();
     void applyGridSettings();
+    void focusFirstTask();
     // The category tree and the flat category list: controller, context menu, stored widths.
     void bindCategoryViews();
     void createTray();
