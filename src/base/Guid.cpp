@@ -15,20 +15,28 @@ std::mt19937_64& generator() {
     return engine;
 }
 
+// The value of every hex digit, -1 for any other byte: a table rather than range tests, because
+// GUID digits are random and every test of a letter against a digit would be guessed wrong half
+// the time (reading a database parses two identifiers per task).
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int c = '0'; c <= '9'; ++c)
+        values[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) {
+        values[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+        values[static_cast<std::size_t>(c - 'A' + 'a')] = static_cast<std::int8_t>(c - 'A' + 10);
+    }
+    return values;
+}();
+
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return kHexValues[static_cast<unsigned char>(c)];
 }
 
-// Positions of the hyphens in the text form.
-constexpr bool isHyphenPosition(std::size_t i) {
-    return i == 9 || i == 14 || i == 19 || i == 24;
-}
+// Where the two digits of each byte start in the text form.
+constexpr std::array<std::size_t, 16> kBytePositions = {1,  3,  5,  7,  10, 12, 15, 17,
+                                                        20, 22, 25, 27, 29, 31, 33, 35};
 
 } // namespace
 
@@ -46,27 +54,20 @@ TGuid TGuid::Generate() {
 }
 
 std::optional<TGuid> TGuid::Parse(std::string_view text) {
-    if (text.size() != kGuidTextLength || text.front() != '{' || text.back() != '}')
+    if (text.size() != kGuidTextLength || text.front() != '{' || text.back() != '}' || text[9] != '-' ||
+        text[14] != '-' || text[19] != '-' || text[24] != '-')
         return std::nullopt;
     std::array<std::uint8_t, 16> bytes{};
-    std::size_t byteIndex = 0;
-    int high = -1;
-    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-        if (isHyphenPosition(i)) {
-            if (text[i] != '-')
-                return std::nullopt;
-            continue;
-        }
-        const int v = hexValue(text[i]);
-        if (v < 0)
-            return std::nullopt;
-        if (high < 0) {
-            high = v;
-        } else {
-            bytes[byteIndex++] = static_cast<std::uint8_t>(high * 16 + v);
-            high = -1;
-        }
+    // Any byte that is no hex digit turns the sign bit on; one test at the end rejects it.
+    int invalid = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = hexValue(text[kBytePositions[i]]);
+        const int low = hexValue(text[kBytePositions[i] + 1]);
+        invalid |= high | low;
+        bytes[i] = static_cast<std::uint8_t>(((high & 0x0F) << 4) | (low & 0x0F));
     }
+    if (invalid < 0)
+        return std::nullopt;
     return TGuid(bytes);
 }
 

@@ -7,6 +7,7 @@
 #include "model/TMAssignment.h"
 #include "scheduling/Reminder.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -332,10 +333,29 @@ void TTMTask::SetReminderTime(TDateTime time) {
     assign(m_reminderTime, time);
 }
 
+namespace {
+
+// Whether two notes read the same. Every line ends in a line break, so only the empty note joins
+// to nothing: an empty side needs no joining.
+bool sameNote(const TTextLines& a, const TTextLines& b) {
+    if (a.empty() || b.empty())
+        return a.empty() == b.empty();
+    return joinLines(a) == joinLines(b);
+}
+
+} // namespace
+
 void TTMTask::SetNote(const TTextLines& lines) {
-    if (joinLines(lines) == joinLines(m_note))
+    if (sameNote(lines, m_note))
         return;
     m_note = lines;
+    touch();
+}
+
+void TTMTask::SetNote(TTextLines&& lines) {
+    if (sameNote(lines, m_note))
+        return;
+    m_note = std::move(lines);
     touch();
 }
 
@@ -463,7 +483,7 @@ TTMTask& TTMTaskList::NewTask(std::string_view id) {
 
 void TTMTaskList::Reserve(std::size_t count) {
     m_slots.reserve(count);
-    m_index.reserve(count);
+    m_index.Reserve(count);
 }
 
 std::size_t TTMTaskList::slotAt(int index) const {
@@ -478,8 +498,7 @@ TTMTask& TTMTaskList::GetTask(int index) const {
 }
 
 TTMTask* TTMTaskList::FindTask(std::string_view id) const {
-    const auto found = m_index.find(id);
-    return found == m_index.end() ? nullptr : found->second;
+    return m_index.Find(id);
 }
 
 std::unique_ptr<TTMTask> TTMTaskList::Extract(int index) {
@@ -515,7 +534,7 @@ void TTMTaskList::Move(int from, int to) {
 }
 
 void TTMTaskList::Clear() {
-    m_index.clear();
+    m_index.Clear();
     for (auto& task : m_slots)
         task.reset();
     m_slots.clear();
@@ -539,18 +558,100 @@ void TTMTaskList::compact() {
 }
 
 void TTMTaskList::indexTask(TTMTask& task) {
-    auto [entry, inserted] = m_index.try_emplace(std::string_view(task.m_id), &task);
-    while (!inserted && entry->second != &task) {
+    while (m_index.TryInsert(&task) != &task) {
         // Another task of the list carries this identifier already.
         task.m_id = TGuid::Generate().ToString();
-        std::tie(entry, inserted) = m_index.try_emplace(std::string_view(task.m_id), &task);
     }
 }
 
 void TTMTaskList::unindexTask(const TTMTask& task) {
-    const auto found = m_index.find(std::string_view(task.m_id));
-    if (found != m_index.end() && found->second == &task)
-        m_index.erase(found);
+    m_index.Erase(&task);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTMTaskIdIndex
+
+std::size_t TTMTaskIdIndex::probe(std::string_view key, std::size_t hash) const {
+    const std::size_t mask = m_table.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_table[i].task) {
+        const Slot& slot = m_table[i];
+        if (slot.hash == hash && slot.task->GetId() == key)
+            return i;
+        i = (i + 1) & mask;
+    }
+    return i;
+}
+
+TTMTask* TTMTaskIdIndex::TryInsert(TTMTask* task) {
+    if ((m_count + 1) * 2 > m_table.size())
+        rehash(std::max<std::size_t>(16, m_table.size() * 2));
+    const std::string_view key = task->GetId();
+    const std::size_t hash = hashOf(key);
+    Slot& slot = m_table[probe(key, hash)];
+    if (slot.task)
+        return slot.task;
+    slot = Slot{hash, task};
+    ++m_count;
+    return task;
+}
+
+TTMTask* TTMTaskIdIndex::Find(std::string_view key) const {
+    if (m_count == 0)
+        return nullptr;
+    return m_table[probe(key, hashOf(key))].task;
+}
+
+void TTMTaskIdIndex::Erase(const TTMTask* task) {
+    if (m_count == 0)
+        return;
+    const std::size_t mask = m_table.size() - 1;
+    const std::string_view key = task->GetId();
+    std::size_t hole = probe(key, hashOf(key));
+    if (m_table[hole].task != task)
+        return;
+    // Linear probing without tombstones: the entries after the hole that may not be found past
+    // it move back into it, until the run of occupied slots ends.
+    for (std::size_t next = (hole + 1) & mask; m_table[next].task; next = (next + 1) & mask) {
+        const std::size_t home = m_table[next].hash & mask;
+        // The entry stays when its home lies cyclically in (hole, next].
+        const bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+        if (!stays) {
+            m_table[hole] = m_table[next];
+            hole = next;
+        }
+    }
+    m_table[hole] = Slot{};
+    --m_count;
+}
+
+void TTMTaskIdIndex::Clear() {
+    if (m_count == 0)
+        return;
+    std::fill(m_table.begin(), m_table.end(), Slot{});
+    m_count = 0;
+}
+
+void TTMTaskIdIndex::Reserve(std::size_t count) {
+    std::size_t capacity = 16;
+    while (capacity < count * 2)
+        capacity *= 2;
+    if (capacity > m_table.size())
+        rehash(capacity);
+}
+
+void TTMTaskIdIndex::rehash(std::size_t capacity) {
+    std::vector<Slot> old(capacity);
+    old.swap(m_table);
+    const std::size_t mask = capacity - 1;
+    for (const Slot& slot : old) {
+        if (!slot.task)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (m_table[i].task)
+            i = (i + 1) & mask;
+        m_table[i] = slot;
+    }
 }
 
 } // namespace qel

@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qel {
@@ -123,6 +122,9 @@ public:
     void SetReminderTime(TDateTime time) override;
     void SetNote(const TTextLines& lines) override;
     void SetRichNote(const TTextLines& lines) override { m_richNote = lines; }
+    // The same, taking over lines read from a file instead of copying them.
+    void SetNote(TTextLines&& lines);
+    void SetRichNote(TTextLines&& lines) { m_richNote = std::move(lines); }
     void SetStatus(std::uint8_t status) override;
     void SetDateCreated(TDateTime date) override { m_dateCreated = date; }
     void SetDateOpened(TDateTime date) override { m_dateOpened = date; }
@@ -217,6 +219,35 @@ private:
     bool m_fillingFromEditor = false;
 };
 
+// Identifier text to task, as one flat table probed in place: an entry holds the key's hash and the
+// task, so a lookup touches one slot and, on a hash match, the task's identifier, and adding an
+// entry allocates nothing. A task is entered under its own identifier.
+class TTMTaskIdIndex {
+public:
+    // Enters the task under its identifier unless that is entered already; returns the task
+    // entered under it either way.
+    TTMTask* TryInsert(TTMTask* task);
+    TTMTask* Find(std::string_view key) const;
+    // Drops the entry of the task's identifier when it holds this task.
+    void Erase(const TTMTask* task);
+    void Clear();
+    // Room for this many entries in all without growing.
+    void Reserve(std::size_t count);
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        TTMTask* task = nullptr; // nullptr: the slot is free
+    };
+    static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    // The slot holding the key, or the free slot where its probe ends. The table is never full.
+    std::size_t probe(std::string_view key, std::size_t hash) const;
+    void rehash(std::size_t capacity);
+
+    std::vector<Slot> m_table; // a power of two in size, at most half full; empty until first use
+    std::size_t m_count = 0;
+};
+
 // The tasks of one manager in manual order, with an index from identifier text to task. Identifiers
 // in the list are unique: a task given an identifier that another task of the list already carries
 // receives a fresh one instead, so every task stays reachable through the index.
@@ -268,11 +299,6 @@ public:
 private:
     friend class TTMTask;
 
-    struct IdHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-
     bool hasEmptySlots() const { return m_slots.size() != m_positions.OccupiedCount(); }
     std::size_t slotAt(int index) const;
     // Drops the empty slots.
@@ -285,9 +311,9 @@ private:
 
     std::vector<std::unique_ptr<TTMTask>> m_slots;
     TTMPositionIndex m_positions;
-    // Keyed by views of the tasks' own identifier texts: a task leaves the index before its
-    // identifier changes or it goes, so no key outlives its text.
-    std::unordered_map<std::string_view, TTMTask*, IdHash, std::equal_to<>> m_index;
+    // Keyed by the tasks' own identifiers: a task leaves the index before its identifier changes or
+    // it goes, so every entry is found under its task's current identifier.
+    TTMTaskIdIndex m_index;
 };
 
 } // namespace qel

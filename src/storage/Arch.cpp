@@ -42,27 +42,49 @@ double TArch::ReadDouble() {
     return value;
 }
 
-std::string TArch::ReadString() {
+std::size_t TArch::readStringLength() {
     const std::int32_t length = ReadInt32();
     if (length < 0)
         throw EReadError("Stream read error: negative string length " + std::to_string(length));
     if (static_cast<std::uint64_t>(length) > m_stream->Remaining())
         throw EReadError("Stream read error: string length " + std::to_string(length) +
                          " is longer than the rest of the data");
+    return static_cast<std::size_t>(length);
+}
+
+std::string TArch::readStringBytes(std::size_t length) {
     std::string bytes;
-    if (const std::uint8_t* in = m_stream->Borrow(static_cast<std::size_t>(length))) {
-        bytes.assign(reinterpret_cast<const char*>(in), static_cast<std::size_t>(length));
-    } else {
-        bytes.resize(static_cast<std::size_t>(length));
-        readExactly(bytes.data(), bytes.size(), "a string");
-    }
+    bytes.resize(length);
+    readExactly(bytes.data(), bytes.size(), "a string");
+    return bytes;
+}
+
+std::string TArch::ReadString() {
+    const std::size_t length = readStringLength();
+    std::string bytes;
+    if (const std::uint8_t* in = m_stream->Borrow(length))
+        bytes.assign(reinterpret_cast<const char*>(in), length);
+    else
+        bytes = readStringBytes(length);
     if (isValidUtf8(bytes))
         return bytes;
     return cp1252ToUtf8(bytes);
 }
 
 std::vector<std::string> TArch::ReadLines() {
-    return splitLines(ReadString());
+    // Text that is valid UTF-8 in the stream's memory is split where it lies, without a copy of the
+    // whole text first.
+    const std::size_t length = readStringLength();
+    if (const std::uint8_t* in = m_stream->Borrow(length)) {
+        const std::string_view bytes(reinterpret_cast<const char*>(in), length);
+        if (isValidUtf8(bytes))
+            return splitLines(bytes);
+        return splitLines(cp1252ToUtf8(bytes));
+    }
+    const std::string bytes = readStringBytes(length);
+    if (isValidUtf8(bytes))
+        return splitLines(bytes);
+    return splitLines(cp1252ToUtf8(bytes));
 }
 
 void TArch::WriteInt32(std::int32_t value) {

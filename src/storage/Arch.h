@@ -39,6 +39,10 @@ public:
 
 private:
     void readExactly(void* buffer, std::size_t count, const char* what);
+    // The length before a String's bytes, checked against the rest of the stream.
+    std::size_t readStringLength();
+    // A String's bytes copied out of the stream.
+    std::string readStringBytes(std::size_t length);
     void writeExactly(const void* buffer, std::size_t count);
 
     IByteStream* m_stream;

@@ -3,7 +3,10 @@
 #include "model/TMFacade.h"
 #include "support/TestSupport.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 
 namespace qel {
 namespace {
@@ -241,6 +244,42 @@ TEST_F(TaskTest, SetIdKeepsTheIndexCurrentAndIdentifiersUnique) {
     EXPECT_NE(b.GetId(), newId);
     EXPECT_EQ(facade.GetTaskManager()->FindTask(newId), &a);
     EXPECT_EQ(facade.GetTaskManager()->FindTask(b.GetId()), &b);
+}
+
+TEST(TaskList, IdentifierIndexFindsEveryTaskThroughRemovalsAnywhere) {
+    // Fixed identifiers, so that the index lays its entries out the same way on every run.
+    auto idOf = [](int n) {
+        char text[40];
+        std::snprintf(text, sizeof text, "{00000000-0000-0000-0000-%012d}", n);
+        return std::string(text);
+    };
+    constexpr int count = 2000;
+    TTMTaskList list;
+    for (int n = 0; n < count; ++n)
+        ASSERT_EQ(list.NewTask(idOf(n)).GetId(), idOf(n));
+    std::set<std::string> removed;
+    auto checkAll = [&] {
+        for (int n = 0; n < count; ++n) {
+            const TTMTask* found = list.FindTask(idOf(n));
+            if (removed.count(idOf(n)))
+                ASSERT_EQ(found, nullptr) << n;
+            else
+                ASSERT_TRUE(found && found->GetId() == idOf(n)) << n;
+        }
+    };
+    for (int step = 0; step < 1500; ++step) {
+        const int position = static_cast<int>((static_cast<long>(step) * 7919) % list.GetCount());
+        removed.insert(list.Extract(position)->GetId());
+        if (step % 250 == 0)
+            checkAll();
+    }
+    checkAll();
+    // Identifiers given up are free again, and taken as they are.
+    for (const std::string& id : removed)
+        ASSERT_EQ(list.NewTask(id).GetId(), id);
+    removed.clear();
+    checkAll();
+    EXPECT_EQ(list.GetCount(), count);
 }
 
 TEST_F(TaskTest, CopyFromTakesEveryFieldButIdentityAndTheAssignments) {
