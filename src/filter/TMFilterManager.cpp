@@ -349,6 +349,18 @@ void TTMFilterManager::EvaluateTasks(const ITMTaskManager& tasks, std::vector<st
     if (work.GetFieldCount() == 0)
         return;
     TTMFilterEvaluationPass pass(*this);
+    // The provider's preparation for this run is dropped however the run ends.
+    struct THookScope {
+        const TFilterPassHook& Hook;
+        ~THookScope() {
+            if (Hook)
+                Hook(nullptr);
+        }
+    };
+    const TFilterPassHook hook = m_passHook;
+    if (hook)
+        hook(&work);
+    const THookScope hookScope{hook};
     // Every task is a separate allocation, and evaluating one is a chain of dependent calls, so the
     // processor cannot overlap the memory loads of consecutive tasks by itself: the object of a task a
     // few positions ahead is requested early, while the current one is evaluated.

@@ -25,6 +25,10 @@ class TTMFilterManager;
 // Gives a task's value for the condition being evaluated (the value arrives null).
 using TFilterValueProvider = std::function<void(const ITMTask& task, const ITMFilterItem& item,
                                                 const TTMFilterItemField& field, TFilterValue& value)>;
+// Told when EvaluateTasks starts judging a whole task list by the item, and with nullptr when it is
+// done, so that the value provider can prepare at once what it would otherwise look up task by task.
+// Between the two calls the model does not change.
+using TFilterPassHook = std::function<void(const ITMFilterItem* item)>;
 
 class TTMFilterItem final : public ITMFilterItem {
 public:
@@ -98,8 +102,12 @@ public:
     // Deletes every preset (last first), removes the work item's non-pinned conditions and clears
     // its pinned ones.
     void ClearAll();
-    // Installs the value provider (an empty one makes every value null).
-    void SetValueProvider(TFilterValueProvider provider) { m_provider = std::move(provider); }
+    // Installs the value provider (an empty one makes every value null) and the hook that goes with
+    // it (none by default).
+    void SetValueProvider(TFilterValueProvider provider, TFilterPassHook passHook = {}) {
+        m_provider = std::move(provider);
+        m_passHook = std::move(passHook);
+    }
     // The filter manager record.
     void WriteTo(TTMArch& arch) const;
     // Reads the whole record into fresh objects first: a damaged record (EReadError) leaves the
@@ -130,6 +138,7 @@ private:
     // Index 0 is the work item, index i + 1 preset i. Never empty.
     std::vector<std::unique_ptr<TTMFilterItem>> m_items;
     TFilterValueProvider m_provider;
+    TFilterPassHook m_passHook;
     int m_passDepth = 0;
     TDateTime m_passDay = 0;
 };

@@ -197,6 +197,19 @@ void TTMAssignmentManager::MarkTasksOfResourceDirty(const ITMResource& resource)
                 a->m_task->MarkResourcesDirty();
 }
 
+void TTMAssignmentManager::ForEachLink(const TLinkVisitor& visit) const {
+    // Slot order is list order: assignments are only appended, and compaction keeps the order. Each
+    // assignment is a separate allocation: the one a few slots ahead is requested early.
+    constexpr std::size_t kLookAhead = 8;
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        if (slot + kLookAhead < m_slots.size())
+            __builtin_prefetch(m_slots[slot + kLookAhead].get());
+        const TTMAssignment* a = m_slots[slot].get();
+        if (a && a->m_task && a->m_resource)
+            visit(a->m_task, *a->m_resource);
+    }
+}
+
 int TTMAssignmentManager::PositionOf(const ITMAssignment& assignment) const {
     const auto* own = dynamic_cast<const TTMAssignment*>(&assignment);
     if (!own || &own->m_manager != this || m_slots[own->m_slot].get() != own)

@@ -15,6 +15,7 @@
 #include "model/TMResource.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -94,6 +95,12 @@ public:
     virtual std::string GetResourceDepartmentsText(ITMTask& task) = 0;
     // 22: MarkResourcesDirty on every task of the resource, done or not.
     virtual void MarkTasksOfResourceDirty(const ITMResource& resource) = 0;
+
+    // Beyond the fixed slots: calls visit for every assignment that has both a task and a resource,
+    // in list order, without looking up positions. For a run over all the assignments at once; the
+    // task is passed by address and the visitor must not change the assignments.
+    using TLinkVisitor = std::function<void(const ITMTask* task, const ITMResource& resource)>;
+    virtual void ForEachLink(const TLinkVisitor& visit) const = 0;
 };
 
 class TTMAssignment final : public ITMAssignment {
@@ -151,6 +158,7 @@ public:
     std::string GetResourceNamesText(ITMTask& task) override;
     std::string GetResourceDepartmentsText(ITMTask& task) override;
     void MarkTasksOfResourceDirty(const ITMResource& resource) override;
+    void ForEachLink(const TLinkVisitor& visit) const override;
 
     // The position of the assignment, or -1 when the manager does not hold it.
     int PositionOf(const ITMAssignment& assignment) const;
