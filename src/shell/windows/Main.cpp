@@ -102,6 +102,17 @@ std::vector<TTMTaskGridModel::TSortColumn> arrangementFromText(const std::string
     return columns;
 }
 
+// Adds the commands to a menu or toolbar in order; nullptr stands for a separator.
+template <class TBar>
+void addCommands(TBar& bar, const Tdm& dm, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (name)
+            bar.addAction(dm.FindAction(QLatin1String(name)));
+        else
+            bar.addSeparator();
+    }
+}
+
 TIniFile loadIni(const std::string& path) {
     try {
         return TIniFile::Load(path);
@@ -235,12 +246,7 @@ void TFrmMain::createCentralArea() {
 
 void TFrmMain::createMenus() {
     const auto add = [this](QMenu* menu, std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            if (name)
-                menu->addAction(action(name));
-            else
-                menu->addSeparator();
-        }
+        addCommands(*menu, m_dm, names);
     };
     QMenuBar* bar = menuBar();
 
@@ -321,12 +327,7 @@ void TFrmMain::createToolBars() {
                             std::initializer_list<const char*> names, QWidget* parent) {
         auto* toolbar = new QToolBar(caption, parent);
         toolbar->setObjectName(QLatin1String(objectName));
-        for (const char* name : names) {
-            if (name)
-                toolbar->addAction(action(name));
-            else
-                toolbar->addSeparator();
-        }
+        addCommands(*toolbar, m_dm, names);
         return toolbar;
     };
     QToolBar* main = bar("BarMain", tr("Main"),
@@ -386,12 +387,7 @@ void TFrmMain::createPanels() {
         auto* toolbar = new QToolBar(barCaption, content);
         toolbar->setObjectName(QLatin1String(barName));
         toolbar->setIconSize(QSize(16, 16));
-        for (const char* name : names) {
-            if (name)
-                toolbar->addAction(action(name));
-            else
-                toolbar->addSeparator();
-        }
+        addCommands(*toolbar, m_dm, names);
         layout->addWidget(toolbar);
         layout->addWidget(place, 1);
         m_panelBars.push_back(toolbar);
@@ -625,32 +621,27 @@ void TFrmMain::bindCategoryViews() {
     // and the tree's Expand All and Collapse All.
     m_categoryMenu = new QMenu(this);
     m_categoryMenu->setObjectName(QStringLiteral("MenuCategoryTree"));
-    static const char* const kCategoryMenu[] = {"ActionAddCategory",
-                                                "ActionAddSubCategory",
-                                                "ActionEditCategory",
-                                                "ActionDeleteCategory",
-                                                nullptr,
-                                                "ActionCategoryOutdent",
-                                                "ActionCategoryIndent",
-                                                nullptr,
-                                                "ActionCategoryMoveUp",
-                                                "ActionCategoryMoveDown",
-                                                "ActionSortCategories",
-                                                nullptr,
-                                                "ActionSetFilterByCategory",
-                                                "ActionCategoryTree_SetFilterByParentOnly",
-                                                "ActionCategoryFilterClear",
-                                                nullptr,
-                                                "ActionTaskView_PasteTasks",
-                                                nullptr,
-                                                "ActionCategoryExpandAll",
-                                                "ActionCategoryCollapseAll"};
-    for (const char* name : kCategoryMenu) {
-        if (name)
-            m_categoryMenu->addAction(action(name));
-        else
-            m_categoryMenu->addSeparator();
-    }
+    addCommands(*m_categoryMenu, m_dm,
+                {"ActionAddCategory",
+                 "ActionAddSubCategory",
+                 "ActionEditCategory",
+                 "ActionDeleteCategory",
+                 nullptr,
+                 "ActionCategoryOutdent",
+                 "ActionCategoryIndent",
+                 nullptr,
+                 "ActionCategoryMoveUp",
+                 "ActionCategoryMoveDown",
+                 "ActionSortCategories",
+                 nullptr,
+                 "ActionSetFilterByCategory",
+                 "ActionCategoryTree_SetFilterByParentOnly",
+                 "ActionCategoryFilterClear",
+                 nullptr,
+                 "ActionTaskView_PasteTasks",
+                 nullptr,
+                 "ActionCategoryExpandAll",
+                 "ActionCategoryCollapseAll"});
     for (QAbstractItemView* view :
          std::initializer_list<QAbstractItemView*>{m_categoryTree, m_categoryList}) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -692,12 +683,7 @@ void TFrmMain::createTaskGridMenu() {
     m_taskGridMenu = new QMenu(this);
     m_taskGridMenu->setObjectName(QStringLiteral("MenuTaskGrid"));
     const auto add = [this](std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            if (name)
-                m_taskGridMenu->addAction(action(name));
-            else
-                m_taskGridMenu->addSeparator();
-        }
+        addCommands(*m_taskGridMenu, m_dm, names);
     };
     add({"ActionNewTask",
          "ActionEditTask",
