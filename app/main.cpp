@@ -7,10 +7,9 @@
 // start to the first painting of the main window.
 
 #include "shell/AppFolders.h"
-#include "shell/windows/Program.h"
+#include "windows/Program.h"
 
 #include <QElapsedTimer>
-
 #include <cstdio>
 
 int main(int argc, char** argv) {

@@ -2,9 +2,9 @@
 // 1,000 / 10,000 / 100,000 tasks with a filter that uses every condition kind.
 
 #include "base/Clock.h"
+#include "database/TMFacade.h"
 #include "filter/TMFilterManager.h"
 #include "filter/TMFilterValueProvider.h"
-#include "model/TMFacade.h"
 
 #include <algorithm>
 #include <chrono>

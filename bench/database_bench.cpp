@@ -2,13 +2,13 @@
 // throughput, the file size and the peak resident memory of the load. Each size runs in its own
 // child process, so each peak is its own.
 
-#include "DemoDatabase.h"
-#include "model/TMFacade.h"
+#include "database/DemoDatabase.h"
+#include "database/TMFacade.h"
 #include "storage/DatabaseFileStream.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,10 +72,11 @@ void runSize(int tasks, const std::string& folder) {
     const double saveCpuMs = cpuMilliseconds() - cpuStart;
 
     const double modelMegabytes = static_cast<double>(peak - baseline) / 1024.0;
-    std::printf("%8d tasks  file %7.2f MB  load %7.1f ms (cpu %7.1f ms, %6.1f MB/s)  save %7.1f ms (cpu %7.1f ms)  "
-                "load peak %6.1f MB above start (%.2f x file)%s\n",
-                tasks, megabytes, loadMs, loadCpuMs, megabytes / (loadMs / 1000.0), saveMs, saveCpuMs,
-                modelMegabytes, modelMegabytes / megabytes, loaded ? "" : "  LOAD FAILED");
+    std::printf(
+        "%8d tasks  file %7.2f MB  load %7.1f ms (cpu %7.1f ms, %6.1f MB/s)  save %7.1f ms (cpu %7.1f ms)  "
+        "load peak %6.1f MB above start (%.2f x file)%s\n",
+        tasks, megabytes, loadMs, loadCpuMs, megabytes / (loadMs / 1000.0), saveMs, saveCpuMs, modelMegabytes,
+        modelMegabytes / megabytes, loaded ? "" : "  LOAD FAILED");
     std::filesystem::remove(path);
 }
 

@@ -5,7 +5,7 @@
 // task is filed in a category; each size runs once without assignments and once with every task
 // assigned to two resources.
 
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 
 #include <chrono>
 #include <cstdio>

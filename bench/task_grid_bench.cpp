@@ -3,12 +3,12 @@
 // selection model holds a focused row and a few selected rows, as the grid does. Best of five runs
 // for 1,000 / 10,000 / 100,000 tasks.
 
-#include "DemoDatabase.h"
 #include "base/Clock.h"
+#include "database/DemoDatabase.h"
+#include "database/TMFacade.h"
 #include "filter/TMFilterManager.h"
-#include "model/TMFacade.h"
 #include "storage/ByteStream.h"
-#include "views/TaskGridModel.h"
+#include "views/taskgrid/TaskGridModel.h"
 
 #include <QItemSelectionModel>
 #include <algorithm>

@@ -3,21 +3,20 @@
 #include "CliDatabase.h"
 #include "CliExchangeCommands.h"
 #include "CliMessagingCommands.h"
-#include "DemoDatabase.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
 #include "base/FormatSettings.h"
-#include "scheduling/TMRecurrenceRuleList.h"
+#include "database/DemoDatabase.h"
+#include "database/XmlExport.h"
 #include "filter/TMFilterManager.h"
+#include "scheduling/TMRecurrenceRuleList.h"
 #include "storage/DatabaseFileStream.h"
-#include "storage/XmlExport.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 
@@ -27,7 +26,8 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kUsage = R"(usage: qeltasks-cli [--now "yyyy-mm-dd hh:nn"] [--password P] COMMAND ARGS...
+constexpr const char* kUsage =
+    R"(usage: qeltasks-cli [--now "yyyy-mm-dd hh:nn"] [--password P] COMMAND ARGS...
 
 commands:
   info FILE                 format version, application kind, password flag and counts
@@ -75,8 +75,8 @@ int usageError(const std::string& message) {
 std::optional<TDateTime> parseInstant(const std::string& text) {
     int y = 0, m = 0, d = 0, h = 0, n = 0;
     const int fields = std::sscanf(text.c_str(), "%d-%d-%d %d:%d", &y, &m, &d, &h, &n);
-    if ((fields != 3 && fields != 5) || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m) || h < 0 || h > 23 ||
-        n < 0 || n > 59)
+    if ((fields != 3 && fields != 5) || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m) || h < 0 ||
+        h > 23 || n < 0 || n > 59)
         return std::nullopt;
     return encodeDateTime(y, m, d, h, n);
 }
@@ -136,9 +136,9 @@ int commandList(const Options& options) {
         if (filtered && !accepted[static_cast<std::size_t>(i)])
             continue;
         const ITMTask& t = tasks.GetTask(i);
-        const json line = {{"id", t.GetId()},         {"name", t.GetName()},
-                           {"dueDate", t.GetDueDate()}, {"status", t.GetStatus()},
-                           {"priority", t.GetPriority()}, {"done", t.GetDone()}};
+        const json line = {
+            {"id", t.GetId()},         {"name", t.GetName()},         {"dueDate", t.GetDueDate()},
+            {"status", t.GetStatus()}, {"priority", t.GetPriority()}, {"done", t.GetDone()}};
         std::cout << line.dump() << '\n';
     }
     return kExitSuccess;
@@ -183,7 +183,7 @@ int commandConvert(const Options& options) {
         saveDatabaseAs(db.facade, target);
     else
         db.facade.Save();
-    printJson({{"from", from}, {"to", TTMFacade::kFormatVersion}, {"written", target}});
+    printJson({{"from", from}, {"to", kFormatVersion}, {"written", target}});
     return kExitSuccess;
 }
 
@@ -300,9 +300,8 @@ int run(const std::vector<std::string>& args) {
         {"send-todo", messagingCommand(commandSendTodo)},
         {"publish", messagingCommand(commandPublish)},
     };
-    const std::set<std::string> valueOptions = {"--tasks",    "--seed",  "--preset",
-                                                "--resource", "--title", "--columns",
-                                                "--settings", "--ca-file"};
+    const std::set<std::string> valueOptions = {"--tasks", "--seed",    "--preset",   "--resource",
+                                                "--title", "--columns", "--settings", "--ca-file"};
     std::optional<std::string> command;
     Options options;
     std::shared_ptr<const IClock> fixedClock;

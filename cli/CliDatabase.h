@@ -2,10 +2,9 @@
 
 // Opening and saving databases for the command-line companion, and the JSON forms of the model.
 
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 

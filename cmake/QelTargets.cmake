@@ -23,18 +23,15 @@ if(QEL_FUZZ)
   target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# qel_add_library(name DEPENDS ...): declares a layer library; its folders add their sources.
+# qel_add_library(name DEPENDS ...): the library of the calling folder, built from every source in
+# it, on the libraries below it. One folder is one library; the include check (scripts/check_layers.py)
+# keeps its includes to its own folder and the layers under it.
 function(qel_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  add_library(${name} STATIC)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC qel_options ${ARG_DEPENDS})
-endfunction()
-
-# qel_add_sources(target): adds every source of the calling folder to a layer library.
-function(qel_add_sources target)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  target_sources(${target} PRIVATE ${sources})
 endfunction()
 
 # qel_add_test(name DEPENDS ...): one GoogleTest executable from every test source of its folder,

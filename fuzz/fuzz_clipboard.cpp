@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 #include "base/Errors.h"
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,8 +3,8 @@
 
 #include "FuzzSupport.h"
 #include "base/Errors.h"
+#include "database/TMFacade.h"
 #include "exchange/CSVImport.h"
-#include "model/TMFacade.h"
 #include "storage/ByteStream.h"
 
 #include <cstdint>

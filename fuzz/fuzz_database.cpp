@@ -2,7 +2,7 @@
 // fail cleanly with an empty, closed and usable model.
 
 #include "FuzzSupport.h"
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 //   fuzz_make_seeds <folder>  →  <folder>/clipboard/tasks.bin, <folder>/rules/{defaults,varied,sparse}.bin
 
 #include "FuzzSupport.h"
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 #include "scheduling/TMRecurrenceRuleList.h"
 #include "storage/TMArch.h"
 

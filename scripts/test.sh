@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+# The one-way layer order is checked before anything is built.
+/usr/bin/python3 scripts/check_layers.py
+
 jobs=$(nproc)
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_WARNINGS_AS_ERRORS=ON

@@ -4,8 +4,8 @@
 #include "base/Errors.h"
 #include "base/Guid.h"
 #include "base/Text.h"
+#include "model/Reminder.h"
 #include "model/TMAssignment.h"
-#include "scheduling/Reminder.h"
 
 #include <algorithm>
 #include <array>

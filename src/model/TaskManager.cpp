@@ -3,11 +3,11 @@
 #include "base/Clock.h"
 #include "base/Errors.h"
 #include "base/Text.h"
+#include "model/Reminder.h"
 #include "model/TMAssignment.h"
 #include "model/TMCategory.h"
 #include "model/TMPrompt.h"
 #include "model/TMUpdateBracket.h"
-#include "scheduling/Reminder.h"
 
 #include <utility>
 #include <vector>

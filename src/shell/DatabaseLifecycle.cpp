@@ -2,7 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/Text.h"
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 #include "model/TMUpdateBracket.h"
 #include "shell/TMApplicationPropManager.h"
 #include "storage/AtomicFile.h"

@@ -5,7 +5,7 @@
 #include "model/Task.h"
 #include "shell/AppFolders.h"
 #include "shell/HotKeyComponent.h"
-#include "shell/Settings.h"
+#include "shell/IniSettings.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,6 +7,7 @@
 // list of recently opened databases, owns the report column list and binds the three global hot
 // keys.
 
+#include "database/FormatConstants.h"
 #include "model/TaskColumnList.h"
 
 #include <cstdint>
@@ -33,7 +34,6 @@ public:
     using TChangeCallback = std::function<void(TTMApplicationPropManager&)>;
     using THandler = std::function<void()>;
 
-    static constexpr std::uint8_t kApplicationKind = 2;
     static constexpr std::size_t kMaxFileHistory = 10;
 
     TTMApplicationPropManager();

@@ -1,10 +1,10 @@
 #include "CategoryTreeTestSupport.h"
-#include "shell/windows/Base.h"
-#include "shell/windows/CategoryTree.h"
-#include "views/CategoryImages.h"
-#include "views/CategoryList.h"
-#include "views/TMAction.h"
-#include "views/TMPopupEdit.h"
+#include "views/categorytree/CategoryDropDown.h"
+#include "views/categorytree/CategoryList.h"
+#include "views/framework/CategoryImages.h"
+#include "views/framework/DialogBase.h"
+#include "views/framework/TMAction.h"
+#include "views/framework/TMPopupEdit.h"
 
 #include <QComboBox>
 #include <QLineEdit>

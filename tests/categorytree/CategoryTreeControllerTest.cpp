@@ -1,11 +1,11 @@
 #include "CategoryTreeTestSupport.h"
 #include "filter/TMFilterManager.h"
 #include "model/TMUpdateBracket.h"
-#include "views/CategoryTreeView.h"
-#include "views/TMAction.h"
-#include "views/TMCategoryTreeController.h"
-#include "views/TMTaskViewController.h"
-#include "views/TaskDrag.h"
+#include "views/categorytree/CategoryTreeView.h"
+#include "views/categorytree/TMCategoryTreeController.h"
+#include "views/framework/TMAction.h"
+#include "views/taskgrid/TMTaskViewController.h"
+#include "views/taskgrid/TaskDrag.h"
 
 #include <QAbstractItemModelTester>
 #include <QDropEvent>

@@ -4,11 +4,11 @@
 // clock, a dialog runner that fills in the category dialog, and a log of the model tester's
 // complaints.
 
-#include "model/TMFacade.h"
-#include "shell/windows/Category.h"
+#include "database/TMFacade.h"
 #include "storage/ByteStream.h"
 #include "support/ModelTesterLog.h"
 #include "support/TestSupport.h"
+#include "views/categorytree/CategoryDialog.h"
 
 #include <QApplication>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "exchange/CSVImport.h"
 
+#include "database/TMFacade.h"
 #include "exchange/CSVExport.h"
-#include "model/TMFacade.h"
 #include "storage/ByteStream.h"
 #include "support/ModelEvents.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "exchange/TaskToHTML.h"
 
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

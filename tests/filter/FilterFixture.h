@@ -4,10 +4,10 @@
 // field registry and the value provider set up the way the facade sets them up, and a recorder of
 // the change events the filter model posts.
 
+#include "database/TMFacade.h"
 #include "filter/TMFilterManager.h"
 #include "filter/TMFilterValueProvider.h"
 #include "model/TMEvents.h"
-#include "model/TMFacade.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

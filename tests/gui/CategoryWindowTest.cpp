@@ -3,15 +3,15 @@
 // Change Category menu, on a small database written for each test.
 
 #include "gui/GuiTestSupport.h"
-#include "shell/windows/Category.h"
 #include "storage/ByteStream.h"
 #include "storage/DatabaseFileStream.h"
-#include "views/CategoryTreeModel.h"
-#include "views/CategoryTreeView.h"
-#include "views/TMCategoryTreeController.h"
-#include "views/TMTaskViewController.h"
-#include "views/TaskGridModel.h"
-#include "views/TaskGridView.h"
+#include "views/categorytree/CategoryDialog.h"
+#include "views/categorytree/CategoryTreeModel.h"
+#include "views/categorytree/CategoryTreeView.h"
+#include "views/categorytree/TMCategoryTreeController.h"
+#include "views/taskgrid/TMTaskViewController.h"
+#include "views/taskgrid/TaskGridModel.h"
+#include "views/taskgrid/TaskGridView.h"
 
 #include <QApplication>
 #include <QDropEvent>

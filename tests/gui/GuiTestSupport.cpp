@@ -1,6 +1,6 @@
 #include "gui/GuiTestSupport.h"
 
-#include "DemoDatabase.h"
+#include "database/DemoDatabase.h"
 #include "storage/DatabaseFileStream.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // the prompt, the dialogs and the document opener answered by the test.
 
 #include "shell/ShellTestSupport.h"
-#include "shell/windows/Program.h"
 #include "support/TestSupport.h"
+#include "windows/Program.h"
 
 #include <QUrl>
 #include <memory>

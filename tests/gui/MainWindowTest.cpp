@@ -3,7 +3,7 @@
 #include "model/TMUpdateBracket.h"
 #include "platform/SingleInstance.h"
 #include "shell/IniFile.h"
-#include "shell/windows/NavigationBar.h"
+#include "windows/NavigationBar.h"
 
 #include <QDir>
 #include <QDockWidget>

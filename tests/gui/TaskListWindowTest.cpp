@@ -9,9 +9,9 @@
 #include "shell/IniFile.h"
 #include "storage/ByteStream.h"
 #include "storage/DatabaseFileStream.h"
-#include "views/TMTaskViewController.h"
-#include "views/TaskGridModel.h"
-#include "views/TaskGridView.h"
+#include "views/taskgrid/TMTaskViewController.h"
+#include "views/taskgrid/TaskGridModel.h"
+#include "views/taskgrid/TaskGridView.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -4,8 +4,8 @@
 // and a private temporary folder (TMPDIR) so that the program's "qel" files can be counted.
 
 #include "ServerProcess.h"
+#include "database/TMFacade.h"
 #include "messaging/MessagingHost.h"
-#include "model/TMFacade.h"
 #include "model/TaskColumnList.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "base/Errors.h"
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 
 #include <gtest/gtest.h>
 #include <random>

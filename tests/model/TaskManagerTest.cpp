@@ -1,6 +1,6 @@
 #include "base/Errors.h"
 #include "base/Text.h"
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 #include "support/ModelEvents.h"
 #include "support/TestSupport.h"
 

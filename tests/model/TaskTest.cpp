@@ -1,6 +1,6 @@
 #include "model/Task.h"
 
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 #include "support/TestSupport.h"
 
 #include <cstdio>

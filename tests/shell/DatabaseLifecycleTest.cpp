@@ -5,7 +5,7 @@
 #include "shell/DatabaseLifecycle.h"
 
 #include "ShellTestSupport.h"
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 #include "shell/DatabaseLock.h"
 #include "shell/TMApplicationPropManager.h"
 #include "support/TestSupport.h"

@@ -1,11 +1,10 @@
 // The settings file: TSettings' conversions, the settings manager's keys, defaults, change groups,
 // the report column visibility, "LastOpened" and the hot-key binding.
 
-#include "shell/Settings.h"
-
 #include "ShellTestSupport.h"
 #include "model/Task.h"
 #include "shell/HotKeyComponent.h"
+#include "shell/IniSettings.h"
 #include "shell/TMApplicationPropManager.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 // Shared pieces of the shell tests: a fresh application folder per test, scripted dialogs, a lock
 // holder in another process, and small database files made through the real facade.
 
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 #include "shell/AppFolders.h"
 #include "shell/DatabaseDialogs.h"
 

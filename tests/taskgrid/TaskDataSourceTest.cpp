@@ -1,4 +1,4 @@
-#include "views/TaskDataSource.h"
+#include "views/taskgrid/TaskDataSource.h"
 
 #include "TaskGridTestSupport.h"
 #include "model/Task.h"

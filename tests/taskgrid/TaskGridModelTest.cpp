@@ -1,4 +1,4 @@
-#include "views/TaskGridModel.h"
+#include "views/taskgrid/TaskGridModel.h"
 
 #include "TaskGridTestSupport.h"
 #include "model/Task.h"

@@ -3,7 +3,7 @@
 // What the task grid suites share: the application object, a small open database on a fixed
 // clock, and a log of the model tester's complaints.
 
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 #include "model/Task.h"
 #include "storage/ByteStream.h"
 #include "support/ModelTesterLog.h"

@@ -1,8 +1,8 @@
-#include "views/TaskGridView.h"
+#include "views/taskgrid/TaskGridView.h"
 
 #include "TaskGridTestSupport.h"
 #include "filter/TMFilterManager.h"
-#include "views/TMTaskViewController.h"
+#include "views/taskgrid/TMTaskViewController.h"
 
 #include <QMenu>
 #include <gtest/gtest.h>

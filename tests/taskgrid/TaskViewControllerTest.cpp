@@ -2,7 +2,7 @@
 #include "filter/TMFilterManager.h"
 #include "model/TMUpdateBracket.h"
 #include "model/Task.h"
-#include "views/TMTaskViewController.h"
+#include "views/taskgrid/TMTaskViewController.h"
 
 #include <QItemSelectionModel>
 #include <gtest/gtest.h>

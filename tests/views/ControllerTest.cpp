@@ -1,7 +1,7 @@
 #include "base/Errors.h"
-#include "model/TMFacade.h"
-#include "views/TMBaseCtrl.h"
-#include "views/TMErrorReport.h"
+#include "database/TMFacade.h"
+#include "views/framework/TMBaseCtrl.h"
+#include "views/framework/TMErrorReport.h"
 
 #include <gtest/gtest.h>
 #include <memory>

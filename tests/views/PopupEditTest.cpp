@@ -1,7 +1,7 @@
 #include "shell/IniFile.h"
-#include "shell/windows/BaseEdit.h"
-#include "views/TMBasePopupEditCtrl.h"
-#include "views/TMPopupEdit.h"
+#include "views/framework/EditDialogBase.h"
+#include "views/framework/TMBasePopupEditCtrl.h"
+#include "views/framework/TMPopupEdit.h"
 
 #include <QCoreApplication>
 #include <QDir>

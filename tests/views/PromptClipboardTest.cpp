@@ -1,6 +1,6 @@
-#include "model/TMFacade.h"
-#include "views/TMMessagePrompt.h"
-#include "views/TMSystemClipboard.h"
+#include "database/TMFacade.h"
+#include "views/framework/TMMessagePrompt.h"
+#include "views/framework/TMSystemClipboard.h"
 
 #include <QApplication>
 #include <QClipboard>

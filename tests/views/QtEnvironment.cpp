@@ -1,7 +1,7 @@
 // The widgets need an application object while the tests run (on the offscreen platform that the
 // test main chooses).
 
-#include "shell/windows/Program.h"
+#include "windows/Program.h"
 
 #include <gtest/gtest.h>
 #include <memory>

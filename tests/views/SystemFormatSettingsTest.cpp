@@ -1,5 +1,6 @@
+#include "views/framework/SystemFormatSettings.h"
+
 #include "base/DateTime.h"
-#include "views/SystemFormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,9 @@ TEST(SystemFormatSettings, QtPatternsBecomeCorePatterns) {
         const char* qt;
         const char* core;
     } cases[] = {
-        {"dd/MM/yyyy", "dd/mm/yyyy"}, {"M/d/yy", "m/d/yy"},           {"dd.MM.yyyy", "dd.mm.yyyy"},
-        {"HH:mm:ss", "hh:nn:ss"},     {"h:mm:ss AP t", "h:nn:ss AM/PM"}, {"yyyy-MM-dd", "yyyy-mm-dd"},
+        {"dd/MM/yyyy", "dd/mm/yyyy"},      {"M/d/yy", "m/d/yy"},
+        {"dd.MM.yyyy", "dd.mm.yyyy"},      {"HH:mm:ss", "hh:nn:ss"},
+        {"h:mm:ss AP t", "h:nn:ss AM/PM"}, {"yyyy-MM-dd", "yyyy-mm-dd"},
         {"d 'de' MMMM", "d 'de' mmmm"},
     };
     for (const auto& c : cases)

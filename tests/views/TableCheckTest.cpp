@@ -1,6 +1,6 @@
-#include "views/TableCheck.h"
+#include "views/framework/TableCheck.h"
 
-#include "views/TMPopupEdit.h"
+#include "views/framework/TMPopupEdit.h"
 
 #include <QAbstractItemModelTester>
 #include <QTableView>

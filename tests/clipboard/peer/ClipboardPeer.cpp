@@ -11,9 +11,9 @@
 // Between commands it keeps its event loop running, so it answers the other program's requests
 // for the clipboard it owns.
 
-#include "model/TMFacade.h"
+#include "database/TMFacade.h"
 #include "storage/DatabaseFileStream.h"
-#include "views/TMSystemClipboard.h"
+#include "views/framework/TMSystemClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,0 +1,1140 @@
+#include "windows/MainWindow.h"
+
+#include "base/DateTime.h"
+#include "base/Text.h"
+#include "model/TMCategory.h"
+#include "model/Task.h"
+#include "shell/IniFile.h"
+#include "views/categorytree/CategoryDialog.h"
+#include "views/categorytree/CategoryList.h"
+#include "views/categorytree/CategoryTreeView.h"
+#include "views/categorytree/TMCategoryTreeController.h"
+#include "views/framework/CategoryImages.h"
+#include "views/framework/DialogBase.h"
+#include "views/framework/QtText.h"
+#include "views/taskgrid/TMTaskViewController.h"
+#include "views/taskgrid/TaskGridModel.h"
+#include "views/taskgrid/TaskGridView.h"
+#include "windows/NavigationBar.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+#include <algorithm>
+
+namespace qel {
+
+namespace {
+
+// Layout file sections and keys.
+constexpr const char* kTraySection = "Tray";
+constexpr const char* kHintCountKey = "HintCount";
+constexpr int kHintCountDefault = 5;
+constexpr const char* kVersionSection = "Version";
+constexpr const char* kVersionKey = "Value";
+constexpr const char* kDockSection = "Docks";
+constexpr const char* kStateKey = "State";
+constexpr const char* kNavigationSection = "NavigationBar";
+constexpr const char* kTaskGridSection = "TaskGrid";
+constexpr const char* kCategoryTreeSection = "CategoryTree";
+
+constexpr const char* kTrayHintText = "Double Click on this icon to Restore";
+
+// Panels in the order of the "Panels" list.
+const char* const kPanelOrder[] = {"NavigationBar", "NotePanel",    "CategoriesBar",
+                                   "FiltersBar",    "SearchResult", "ResourceAssignmentBar"};
+
+// A caption shown in a menu: every "&" doubled, so that it is not taken as an accelerator.
+QString menuText(const std::string& text) {
+    return toQString(escapeAmpersands(text));
+}
+
+// Grouping or sorting columns as text: the columns' component names separated by commas, a "-" in
+// front of a descending one. Unknown names are skipped.
+std::string arrangementText(const std::vector<TTMTaskGridModel::TSortColumn>& columns) {
+    std::string text;
+    for (const auto& column : columns) {
+        if (!text.empty())
+            text += ',';
+        if (column.Order == Qt::DescendingOrder)
+            text += '-';
+        text += taskGridColumn(column.Column).Name;
+    }
+    return text;
+}
+
+std::vector<TTMTaskGridModel::TSortColumn> arrangementFromText(const std::string& text) {
+    std::vector<TTMTaskGridModel::TSortColumn> columns;
+    for (const QString& part : QString::fromStdString(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QString name = part.trimmed();
+        const bool descending = name.startsWith(QLatin1Char('-'));
+        if (descending)
+            name.remove(0, 1);
+        const int column = taskGridColumnByName(name.toStdString());
+        if (column >= 0)
+            columns.push_back({column, descending ? Qt::DescendingOrder : Qt::AscendingOrder});
+    }
+    return columns;
+}
+
+// Adds the commands to a menu or toolbar in order; nullptr stands for a separator.
+template <class TBar>
+void addCommands(TBar& bar, const Tdm& dm, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (name)
+            bar.addAction(dm.FindAction(QLatin1String(name)));
+        else
+            bar.addSeparator();
+    }
+}
+
+TIniFile loadIni(const std::string& path) {
+    try {
+        return TIniFile::Load(path);
+    } catch (const std::exception&) {
+        return {}; // an unreadable layout file counts as a missing one
+    }
+}
+
+void saveIni(const TIniFile& ini, const std::string& path) {
+    try {
+        ini.Save(path);
+    } catch (const std::exception&) {
+        // Layout files are a convenience; the program works on with its current layout.
+    }
+}
+
+QByteArray fromBase64Text(const std::string& text) {
+    return QByteArray::fromBase64(QByteArray::fromStdString(text));
+}
+
+// A captioned empty place that a later view fills.
+QWidget* placeholder(const QString& caption, const QString& detail, QLabel** detailLabel = nullptr) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    auto* title = new QLabel(caption, page);
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    font.setBold(true);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    title->setEnabled(false);
+    auto* text = new QLabel(detail, page);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setEnabled(false);
+    layout->addWidget(title);
+    layout->addWidget(text);
+    layout->addStretch(2);
+    if (detailLabel)
+        *detailLabel = text;
+    return page;
+}
+
+} // namespace
+
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        QPainterPath box;
+        box.addRoundedRect(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88), s * 0.18, s * 0.18);
+        painter.fillPath(box, QColor(0x2f, 0x6f, 0xb5));
+        QPen pen(Qt::white, std::max(1.5, s * 0.11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        const QPointF check[] = {{s * 0.27, s * 0.52}, {s * 0.44, s * 0.69}, {s * 0.74, s * 0.32}};
+        painter.drawPolyline(check, 3);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+TFrmMain::TFrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
+    setObjectName(QStringLiteral("TFrmMain"));
+    setWindowIcon(ApplicationIcon());
+    setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks |
+                   QMainWindow::AllowNestedDocks);
+    resize(1100, 720);
+    createCentralArea();
+    createMenus();
+    createToolBars();
+    createPanels();
+    createNavigationBar();
+    createStatusBar();
+    createTray();
+    // Every command's shortcut works anywhere in the window, also for commands in no menu.
+    for (TTMAction* command : m_dm.GetActions())
+        addAction(command);
+    qApp->installEventFilter(this);
+    m_dm.SetMainWindow(this);
+    connect(&m_dm, &Tdm::progressChanged, this, [this](const QString& text) {
+        m_progress->setText(text);
+        // The mail and FTP clients block the loop: the line is painted at once.
+        m_progress->repaint();
+    });
+    connect(&m_dm, &Tdm::databaseChanged, this, [this] { DatabaseChanged(); });
+    connect(&m_dm, &Tdm::activeViewChanged, this, &TFrmMain::onViewChanged);
+    connect(&m_dm, &Tdm::generalSettingsApplied, this, [this] { m_dm.RequestUpdate(); });
+    openWindow();
+}
+
+TFrmMain::~TFrmMain() {
+    qApp->removeEventFilter(this);
+    RunClosingSequence(false);
+    if (m_dm.GetMainWindow() == this)
+        m_dm.SetMainWindow(nullptr);
+}
+
+QAction* TFrmMain::action(const char* name) const {
+    return m_dm.FindAction(QLatin1String(name));
+}
+
+std::string TFrmMain::PlacementFile() const {
+    return m_dm.GetFolders().WindowPlacementFile("TFrmMain");
+}
+
+// --- building the window ---
+
+void TFrmMain::createCentralArea() {
+    m_levels = new QStackedWidget(this);
+    m_levels->setObjectName(QStringLiteral("GridLevels"));
+    m_taskPage = new QWidget;
+    m_taskPage->setObjectName(QStringLiteral("TasksList"));
+    auto* taskLayout = new QVBoxLayout(m_taskPage);
+    taskLayout->setContentsMargins(0, 0, 0, 0);
+    m_taskGrid = new TTMTaskGridView(m_taskPage);
+    m_taskGrid->setObjectName(QStringLiteral("TaskGrid"));
+    m_taskGrid->setAlternatingRowColors(true);
+    taskLayout->addWidget(m_taskGrid);
+    m_resourcePage = placeholder(tr("Resources"), QString(), &m_resourceSummary);
+    m_resourcePage->setObjectName(QStringLiteral("Resources"));
+    m_levels->addWidget(m_taskPage);
+    m_levels->addWidget(m_resourcePage);
+    setCentralWidget(m_levels);
+}
+
+void TFrmMain::createMenus() {
+    const auto add = [this](QMenu* menu, std::initializer_list<const char*> names) {
+        addCommands(*menu, m_dm, names);
+    };
+    QMenuBar* bar = menuBar();
+
+    QMenu* file = bar->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("MenuFile"));
+    add(file, {"ActionNewDatabase", "ActionOpenDatabase", "ActionSaveDatabase", "ActionSaveAs",
+               "ActionDatabaseSaveCopyAs", nullptr});
+    add(file->addMenu(tr("Import")), {"ActionImportCSV"});
+    add(file->addMenu(tr("Export")),
+        {"ActionExportData_XML", "ActionExportCSV", nullptr, "ActionExportViewToExcel",
+         "ActionExportViewToHTML", "ActionExportViewToText", "ActionExportViewToXML"});
+    add(file, {nullptr, "ActionPrintPreview", "ActionPrint", nullptr, "ActionExit"});
+
+    QMenu* view = bar->addMenu(tr("&View"));
+    view->setObjectName(QStringLiteral("MenuView"));
+    // The style sheets apply to the grids; the picker comes with them.
+    view->addMenu(tr("Style Sheets"))->setEnabled(false);
+    // The task grid's preview row holding the note; the task grid binds it.
+    m_showNotes = new QAction(tr("Show Notes"), this);
+    m_showNotes->setObjectName(QStringLiteral("ButtonShowNotes"));
+    m_showNotes->setCheckable(true);
+    m_showNotes->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    m_showNotes->setIcon(QIcon::fromTheme(QStringLiteral("accessories-text-editor")));
+    m_showNotes->setEnabled(false);
+    view->addAction(m_showNotes);
+    add(view, {"ActionAlwaysExpand", "ActionExpandAll", "ActionCollapseAll", nullptr,
+               "ActionActivateTaskView", "ActionActivateResourceView", nullptr, "ActionMinimizeToTray",
+               nullptr, "ActionColumns", "ActionTaskListColumns", "ActionResourceColumns"});
+    add(view->addMenu(tr("Column Layouts")),
+        {"ActionColumnLayouts", "ActionSaveColumnLayoutAs", "ActionDeleteCurrentLayout"});
+    m_toolbarsMenu = view->addMenu(tr("Toolbars"));
+    m_panelsMenu = view->addMenu(tr("Panels"));
+    m_panelsMenu->setObjectName(QStringLiteral("MenuPanels"));
+    view->addSeparator();
+    add(view->addMenu(tr("Look And Feel")),
+        {"ActionLookAndFeel_Standard", "ActionLookAndFeel_Flat", "ActionLookAndFeel_UltraFlat"});
+
+    QMenu* tasks = bar->addMenu(tr("&Tasks"));
+    tasks->setObjectName(QStringLiteral("MenuTasks"));
+    add(tasks, {"ActionNewTask", "ActionEditTask", "ActionDeleteTask", "ActionTaskView_DuplicateTask",
+                nullptr, "ActionTaskView_CopyTasks", "ActionTaskView_PasteTasks", nullptr, "ActionTaskMoveUp",
+                "ActionTaskMoveDown", "ActionPriorityUp", "ActionDecreasePriority", nullptr});
+    add(tasks->addMenu(tr("Task Filter")), {"ActionFilterClear", "ActionFilterCombo"});
+    add(tasks, {nullptr, "ActionFindTasks", nullptr, "ActionPasteFromClipboard", nullptr,
+                "ActionSetDueDateForTasks"});
+    m_changeCategoryMenu = tasks->addMenu(tr("Change Category"));
+    m_changeCategoryMenu->setObjectName(QStringLiteral("MenuChangeCategory"));
+    m_changeStatusMenu = tasks->addMenu(tr("Change Status"));
+    m_changeStatusMenu->setObjectName(QStringLiteral("MenuChangeStatus"));
+    add(tasks, {nullptr, "ActionSendTaskToResource"});
+    connect(m_changeCategoryMenu, &QMenu::aboutToShow, this, &TFrmMain::rebuildChangeCategoryMenu);
+    connect(m_changeStatusMenu, &QMenu::aboutToShow, this, &TFrmMain::rebuildChangeStatusMenu);
+
+    QMenu* categories = bar->addMenu(tr("&Categories"));
+    add(categories,
+        {"ActionAddCategory", "ActionAddSubCategory", "ActionEditCategory", "ActionDeleteCategory", nullptr,
+         "ActionCategoryOutdent", "ActionCategoryIndent", nullptr, "ActionCategoryMoveUp",
+         "ActionCategoryMoveDown", "ActionSortCategories", nullptr, "ActionSetFilterByCategory",
+         "ActionCategoryTree_SetFilterByParentOnly", "ActionCategoryFilterClear", nullptr});
+    add(categories->addMenu(tr("Export Category")),
+        {"ActionExportCategoryToExcel", "ActionExportCategoryToHTML", "ActionExportCategoryToTxt"});
+    add(categories, {"ActionCategoryPreview", "ActionCategoryPrint"});
+
+    QMenu* resources = bar->addMenu(tr("&Resources"));
+    add(resources, {"ActionNewResource", "ActionEditResource", "ActionDeleteResource", nullptr,
+                    "ActionSendToDoList", "ActionPutToDoListToFTP"});
+
+    add(bar->addMenu(tr("T&ools")), {"ActionOptions"});
+    add(bar->addMenu(tr("&Help")), {"ActionHelp", "ActionShowTips", "ActionAbout", nullptr, "ActionWebPage"});
+
+    m_fileHistoryMenu = new QMenu(this);
+    m_fileHistoryMenu->setObjectName(QStringLiteral("MenuFileHistory"));
+    connect(m_fileHistoryMenu, &QMenu::aboutToShow, this, &TFrmMain::rebuildFileHistoryMenu);
+}
+
+void TFrmMain::createToolBars() {
+    const auto bar = [this](const char* objectName, const QString& caption,
+                            std::initializer_list<const char*> names, QWidget* parent) {
+        auto* toolbar = new QToolBar(caption, parent);
+        toolbar->setObjectName(QLatin1String(objectName));
+        addCommands(*toolbar, m_dm, names);
+        return toolbar;
+    };
+    QToolBar* main = bar("BarMain", tr("Main"),
+                         {"ActionNewDatabase", "ActionOpenDatabase", "ActionSaveDatabase", nullptr,
+                          "ActionPrint", "ActionPrintPreview"},
+                         this);
+    if (auto* open = qobject_cast<QToolButton*>(main->widgetForAction(action("ActionOpenDatabase")))) {
+        open->setMenu(m_fileHistoryMenu);
+        open->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    QToolBar* tasks = bar("BarTasks", tr("Tasks"),
+                          {"ActionNewTask", "ActionEditTask", "ActionDeleteTask", nullptr, "ActionFindTasks",
+                           nullptr, "ActionTaskMoveDown", "ActionTaskMoveUp", nullptr,
+                           "ActionDecreasePriority", "ActionPriorityUp", "ActionSendTaskToResource", nullptr},
+                          this);
+    tasks->addAction(m_showNotes);
+    QToolBar* resource = bar("BarResource", tr("Resource"),
+                             {"ActionNewResource", "ActionEditResource", "ActionDeleteResource",
+                              "ActionSendToDoList", "ActionPutToDoListToFTP"},
+                             this);
+    QToolBar* layouts =
+        bar("BarColumnLayouts", tr("Column Layouts"),
+            {"ActionColumnLayouts", "ActionSaveColumnLayoutAs", "ActionDeleteCurrentLayout"}, this);
+    QToolBar* views =
+        bar("BarViews", tr("Views"), {"ActionActivateTaskView", "ActionActivateResourceView"}, this);
+    for (QToolBar* toolbar : {main, tasks, resource, layouts, views}) {
+        // Toolbars dock at the top or the bottom only.
+        toolbar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+        toolbar->setIconSize(QSize(16, 16));
+        addToolBar(Qt::TopToolBarArea, toolbar);
+        m_windowBars.push_back(toolbar);
+        m_toolbarsMenu->addAction(toolbar->toggleViewAction());
+    }
+    views->hide();
+}
+
+QDockWidget* TFrmMain::addPanel(const char* objectName, const QString& caption, Qt::DockWidgetArea area,
+                                QWidget* content) {
+    auto* dock = new QDockWidget(caption, this);
+    dock->setObjectName(QLatin1String(objectName));
+    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                      QDockWidget::DockWidgetFloatable);
+    dock->setWidget(content);
+    addDockWidget(area, dock);
+    m_panels.emplace(dock->objectName(), dock);
+    return dock;
+}
+
+void TFrmMain::createPanels() {
+    // A panel with its own toolbar above the place of its view.
+    const auto withBar = [this](const char* barName, const QString& barCaption,
+                                std::initializer_list<const char*> names, QWidget* place) {
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* toolbar = new QToolBar(barCaption, content);
+        toolbar->setObjectName(QLatin1String(barName));
+        toolbar->setIconSize(QSize(16, 16));
+        addCommands(*toolbar, m_dm, names);
+        layout->addWidget(toolbar);
+        layout->addWidget(place, 1);
+        m_panelBars.push_back(toolbar);
+        m_toolbarsMenu->addAction(toolbar->toggleViewAction());
+        return content;
+    };
+
+    m_categoryTree = new TCategoryTreeView;
+    m_categoryTree->setObjectName(QStringLiteral("CategoryTree"));
+    QDockWidget* categories = addPanel(
+        "CategoriesBar", tr("Categories Bar"), Qt::RightDockWidgetArea,
+        withBar("BarCategories", tr("Categories"),
+                {"ActionAddCategory", "ActionAddSubCategory", "ActionEditCategory", "ActionDeleteCategory"},
+                m_categoryTree));
+    QDockWidget* filters = addPanel(
+        "FiltersBar", tr("Filters Bar"), Qt::RightDockWidgetArea,
+        withBar("BarFilter", tr("Filter"),
+                {"ActionFilterCombo", "ActionFilterPresetSaveAs", "ActionFilterClear",
+                 "ActionFilterPresetDelete"},
+                placeholder(tr("Filters"), tr("The conditions of the work filter and its presets."))));
+    QDockWidget* assignments =
+        addPanel("ResourceAssignmentBar", tr("Resource Assignment Bar"), Qt::RightDockWidgetArea,
+                 placeholder(tr("Resource Assignment"), tr("The resources of the focused task.")));
+    splitDockWidget(categories, filters, Qt::Vertical);
+    splitDockWidget(filters, assignments, Qt::Vertical);
+
+    QDockWidget* note =
+        addPanel("NotePanel", tr("Note"), Qt::BottomDockWidgetArea,
+                 withBar("BarNote", tr("Note"),
+                         {"ActionPostDataToTask", nullptr, "ActionPreviewNote", "ActionPrintNote", nullptr,
+                          "ActionBold", "ActionItalic", "ActionUnderline", nullptr, "ActionFontSizeUp",
+                          "ActionFontSizeDown", nullptr, "ActionAlignLeft", "ActionAlignCenter",
+                          "ActionAlignRight", "ActionBullets"},
+                         placeholder(tr("Note"), tr("The note of the focused task."))));
+    QDockWidget* search = addPanel("SearchResult", tr("Search result"), Qt::BottomDockWidgetArea,
+                                   placeholder(tr("Search result"), tr("The tasks found by Find Task(s).")));
+    tabifyDockWidget(note, search);
+    note->raise();
+
+    m_categoryList = new TCategoryListPanel;
+    m_categoryList->setObjectName(QStringLiteral("CategoryListPanel"));
+    QDockWidget* list =
+        addPanel("CategoryList", tr("List of Category"), Qt::RightDockWidgetArea, m_categoryList);
+    list->setFloating(true);
+    list->hide();
+}
+
+void TFrmMain::createNavigationBar() {
+    m_navigation = new TNavigationBar;
+    m_navigation->setObjectName(QStringLiteral("NavigationBarContent"));
+    const auto group = [this](const QString& caption, std::initializer_list<const char*> names) {
+        TNavigationGroup* g = m_navigation->AddGroup(caption);
+        for (const char* name : names)
+            g->AddLink(action(name));
+        return g;
+    };
+    group(tr("General"), {"ActionNewDatabase", "ActionOpenDatabase", "ActionSaveDatabase", "ActionPrint",
+                          "ActionPrintPreview"});
+    group(tr("Task Operations"),
+          {"ActionNewTask", "ActionEditTask", "ActionDeleteTask", "ActionTaskMoveUp", "ActionTaskMoveDown",
+           "ActionPriorityUp", "ActionDecreasePriority", "ActionSendTaskToResource"});
+    group(tr("Category Operations"),
+          {"ActionAddCategory", "ActionAddSubCategory", "ActionEditCategory", "ActionDeleteCategory",
+           "ActionCategoryMoveUp", "ActionCategoryMoveDown", "ActionSortCategories", "ActionCategoryOutdent",
+           "ActionCategoryIndent", "ActionSetFilterByCategory"});
+    // Hosts the category list; its "All" link is bound with the category tree.
+    TNavigationGroup* byCategory = m_navigation->AddGroup(tr("Filter By Category"));
+    auto* all = new QAction(tr("All"), this);
+    all->setObjectName(QStringLiteral("NavigationAllCategories"));
+    all->setToolTip(tr("Show all categories"));
+    all->setEnabled(false);
+    byCategory->AddLink(all);
+    byCategory->hide();
+    TNavigationGroup* resources =
+        group(tr("Resource Operations"),
+              {"ActionNewResource", "ActionEditResource", "ActionDeleteResource", "ActionSendToDoList"});
+    resources->hide();
+    QDockWidget* dock = addPanel("NavigationBar", tr("Navigation Bar"), Qt::LeftDockWidgetArea, m_navigation);
+    dock->setMinimumWidth(160);
+    // The default widths and heights, before a stored layout applies.
+    resizeDocks({dock, GetPanel(QStringLiteral("CategoriesBar"))}, {245, 300}, Qt::Horizontal);
+    resizeDocks({GetPanel(QStringLiteral("NotePanel"))}, {150}, Qt::Vertical);
+}
+
+void TFrmMain::createStatusBar() {
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QStringLiteral("ProgressPanel"));
+    m_progress->setAlignment(Qt::AlignCenter);
+    m_progress->setMinimumWidth(200);
+    statusBar()->addWidget(m_progress, 1);
+}
+
+void TFrmMain::createTray() {
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("MenuTray"));
+    m_trayMenu->addAction(action("ActionAbout"));
+    m_trayMenu->addAction(action("ActionHelp"));
+    m_trayHomePage = m_trayMenu->addAction(tr("Internet Support"));
+    m_trayHomePage->setObjectName(QStringLiteral("TrayInternetSupport"));
+    connect(m_trayHomePage, &QAction::triggered, this,
+            [this] { m_dm.FindAction("ActionWebPage")->Execute(); });
+    m_trayMenu->addSeparator();
+    m_trayNewTask = m_trayMenu->addAction(tr("New Task"));
+    m_trayNewTask->setObjectName(QStringLiteral("TrayNewTask"));
+    connect(m_trayNewTask, &QAction::triggered, this, [this] {
+        m_dm.SetActiveView(EMainView::Tasks);
+        m_dm.UpdateActions();
+        m_dm.FindAction(QStringLiteral("ActionNewTask"))->Execute();
+    });
+    m_trayMenu->addAction(action("ActionMinimize"));
+    m_trayMenu->addAction(action("ActionRestore"));
+    m_trayMenu->addAction(action("ActionExit"));
+    connect(m_trayMenu, &QMenu::aboutToShow, this, [this] {
+        m_dm.UpdateActions();
+        // New Task switches to the task view first, so only the database and the command count.
+        TTMAction* newTask = m_dm.FindAction(QStringLiteral("ActionNewTask"));
+        m_trayNewTask->setEnabled(m_dm.IsDatabaseOpen() && newTask->HasExecuteHandler());
+        m_trayHomePage->setEnabled(action("ActionWebPage")->isEnabled());
+    });
+    // Without a notification area the program behaves as with "MinimizeToTray" off.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_tray = new QSystemTrayIcon(ApplicationIcon(), this);
+    m_tray->setObjectName(QStringLiteral("TrayIcon"));
+    m_tray->setContextMenu(m_trayMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            if (IsMinimized())
+                Restore();
+            else
+                Minimize();
+        } else if (reason == QSystemTrayIcon::DoubleClick) {
+            Restore();
+        }
+        m_dm.RequestUpdate();
+    });
+}
+
+// --- opening ---
+
+void TFrmMain::openWindow() {
+    // Print settings and the user-defined style sheets come with printing and the grids.
+    if (TNavigationGroup* resources = m_navigation->FindGroup(tr("Resource Operations")))
+        resources->show();
+    // The views bind their controllers here (task view, resource view, assignment list); then the
+    // task list becomes the active level and the loaded database is announced to every view.
+    bindTaskGrid();
+    bindCategoryViews();
+    m_dm.SetActiveView(EMainView::Tasks);
+    onViewChanged(EMainView::Tasks);
+    m_dm.GetLifecycle().LoadOpenedDatabase();
+    // The search result, note panel and filter bar controllers bind here.
+    applyLayoutVersion();
+    m_dm.UpdateActions();
+    loadStoredProperties();
+    rebuildPanelsMenu();
+    m_showNotes->setChecked(m_taskGrid->GetShowPreview());
+    action("ActionAlwaysExpand")->setChecked(m_taskGrid->GetAlwaysExpand());
+    refreshTitle();
+    refreshPlaceholders();
+    if (m_tray) {
+        m_tray->setToolTip(QLatin1String(Tdm::kApplicationTitle));
+        m_tray->show();
+    }
+    // The hot keys are applied with their component.
+    applyGridSettings();
+    focusFirstTask();
+}
+
+void TFrmMain::focusFirstTask() {
+    // A database opens with its first task focused, so the keyboard works on the list at once.
+    TTMTaskViewController& list = m_dm.GetTaskViewController();
+    const TTMTaskGridModel& model = list.GetTaskGridModel();
+    if (!list.GetFocusedTask() && model.VisibleTaskCount() > 0)
+        list.SetFocusedTask(model.VisibleTask(0));
+}
+
+void TFrmMain::bindTaskGrid() {
+    TTMTaskViewController& controller = m_dm.GetTaskViewController();
+    m_taskGrid->SetController(&controller);
+    connect(m_taskGrid->selectionModel(), &QItemSelectionModel::selectionChanged, &m_dm, &Tdm::RequestUpdate);
+    connect(m_taskGrid->selectionModel(), &QItemSelectionModel::currentChanged, &m_dm, &Tdm::RequestUpdate);
+    connect(m_taskGrid, &TTMTaskGridView::EditRequested, this, [this](bool onTask) {
+        m_dm.UpdateActions();
+        TTMAction* edit = m_dm.FindAction(QStringLiteral("ActionEditTask"));
+        if (!onTask || !edit->Execute())
+            m_dm.FindAction(QStringLiteral("ActionNewTask"))->Execute();
+    });
+    connect(m_taskGrid, &TTMTaskGridView::ToggleDoneRequested, this, [this] {
+        TTMTaskViewController& list = m_dm.GetTaskViewController();
+        if (ITMTask* task = list.GetFocusedTask(); task && m_dm.IsDatabaseOpen())
+            list.ClickDone(*task);
+    });
+    TTMTaskGridModel& model = controller.GetTaskGridModel();
+    connect(&model, &TTMTaskGridModel::SortingChanged, &m_dm, &Tdm::RequestUpdate);
+    connect(&model, &TTMTaskGridModel::GroupingChanged, &m_dm, &Tdm::RequestUpdate);
+    // The note preview row follows "Show Notes", which belongs to the task view.
+    connect(m_showNotes, &QAction::toggled, m_taskGrid, &TTMTaskGridView::SetShowPreview);
+    const auto grid = [this] { return m_taskGrid; };
+    m_dm.SetCommandHandlers(
+        QStringLiteral("ActionAlwaysExpand"),
+        [grid](TTMAction& a) { grid()->SetAlwaysExpand(a.isChecked()); },
+        [grid](TTMAction& a) { a.setChecked(grid()->GetAlwaysExpand()); });
+    m_dm.SetCommandHandlers(
+        QStringLiteral("ActionExpandAll"), [grid](TTMAction&) { grid()->expandAll(); },
+        [grid](TTMAction& a) { a.setEnabled(!grid()->GetAlwaysExpand()); });
+    m_dm.SetCommandHandlers(
+        QStringLiteral("ActionCollapseAll"), [grid](TTMAction&) { grid()->collapseAll(); },
+        [grid](TTMAction& a) { a.setEnabled(!grid()->GetAlwaysExpand()); });
+    createDueDateMenu();
+    createTaskGridMenu();
+    connect(&m_dm, &Tdm::gridSettingsApplied, this, &TFrmMain::applyGridSettings);
+}
+
+void TFrmMain::bindCategoryViews() {
+    TTMCategoryTreeController& tree = m_dm.GetCategoryTreeController();
+    tree.SetTreeView(m_categoryTree);
+    m_dm.GetCategoryEditController().SetDialogParent(this);
+    m_categoryList->SetLookup(&m_dm.GetCategoryLookup());
+    m_categoryList->SetController(&tree);
+    if (QAction* all = findChild<QAction*>(QStringLiteral("NavigationAllCategories"))) {
+        connect(all, &QAction::triggered, m_categoryList, &TCategoryListPanel::ShowAll);
+        const auto enableAll = [this, all] {
+            TTMCategoryTreeController& controller = m_dm.GetCategoryTreeController();
+            all->setEnabled(m_dm.IsDatabaseOpen() && controller.CanClearCategoryFilter());
+        };
+        connect(&tree, &TTMCategoryTreeController::filterChanged, this, enableAll);
+        connect(&m_dm, &Tdm::databaseChanged, this, enableAll);
+    }
+    // The tree's and the list's menu: the category commands in the menu's order, then Paste Tasks
+    // and the tree's Expand All and Collapse All.
+    m_categoryMenu = new QMenu(this);
+    m_categoryMenu->setObjectName(QStringLiteral("MenuCategoryTree"));
+    addCommands(*m_categoryMenu, m_dm,
+                {"ActionAddCategory",
+                 "ActionAddSubCategory",
+                 "ActionEditCategory",
+                 "ActionDeleteCategory",
+                 nullptr,
+                 "ActionCategoryOutdent",
+                 "ActionCategoryIndent",
+                 nullptr,
+                 "ActionCategoryMoveUp",
+                 "ActionCategoryMoveDown",
+                 "ActionSortCategories",
+                 nullptr,
+                 "ActionSetFilterByCategory",
+                 "ActionCategoryTree_SetFilterByParentOnly",
+                 "ActionCategoryFilterClear",
+                 nullptr,
+                 "ActionTaskView_PasteTasks",
+                 nullptr,
+                 "ActionCategoryExpandAll",
+                 "ActionCategoryCollapseAll"});
+    for (QAbstractItemView* view :
+         std::initializer_list<QAbstractItemView*>{m_categoryTree, m_categoryList}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& position) {
+            // A right click on a list row makes its category the current one of the tree.
+            if (view == m_categoryList)
+                if (ITMCategory* category = m_categoryList->GetCurrentCategory())
+                    m_dm.GetCategoryTreeController().SetCurrentCategory(category);
+            m_dm.UpdateActions();
+            m_categoryMenu->popup(view->viewport()->mapToGlobal(position));
+        });
+    }
+    connect(m_categoryTree->selectionModel(), &QItemSelectionModel::currentChanged, &m_dm,
+            &Tdm::RequestUpdate);
+}
+
+void TFrmMain::createDueDateMenu() {
+    // The picker: a calendar in the command's submenu; picking a day sets it on the selected tasks.
+    m_dueDateMenu = new QMenu(this);
+    m_dueDateMenu->setObjectName(QStringLiteral("MenuDueDate"));
+    m_dueDateCalendar = new QCalendarWidget(m_dueDateMenu);
+    m_dueDateCalendar->setObjectName(QStringLiteral("DueDateCalendar"));
+    m_dueDateCalendar->setGridVisible(true);
+    auto* holder = new QWidgetAction(m_dueDateMenu);
+    holder->setDefaultWidget(m_dueDateCalendar);
+    m_dueDateMenu->addAction(holder);
+    connect(m_dueDateCalendar, &QCalendarWidget::clicked, this, [this](QDate date) {
+        m_dueDateMenu->close();
+        if (QMenu* parent = qobject_cast<QMenu*>(m_dueDateMenu->parentWidget()))
+            parent->close();
+        m_dm.SetPickedDueDate(date.isValid() ? encodeDate(date.year(), date.month(), date.day()) : 0);
+        m_dm.FindAction(QStringLiteral("ActionSetDueDateForTasks"))->Execute();
+        m_dm.SetPickedDueDate(0);
+    });
+    action("ActionSetDueDateForTasks")->setMenu(m_dueDateMenu);
+}
+
+void TFrmMain::createTaskGridMenu() {
+    m_taskGridMenu = new QMenu(this);
+    m_taskGridMenu->setObjectName(QStringLiteral("MenuTaskGrid"));
+    const auto add = [this](std::initializer_list<const char*> names) {
+        addCommands(*m_taskGridMenu, m_dm, names);
+    };
+    add({"ActionNewTask",
+         "ActionEditTask",
+         "ActionDeleteTask",
+         "ActionTaskView_DuplicateTask",
+         nullptr,
+         "ActionTaskView_CopyTasks",
+         "ActionTaskView_PasteTasks",
+         nullptr,
+         "ActionTaskMoveUp",
+         "ActionTaskMoveDown",
+         nullptr,
+         "ActionPriorityUp",
+         "ActionDecreasePriority",
+         nullptr,
+         "ActionFilterCombo",
+         nullptr,
+         "ActionSendTaskToResource",
+         nullptr,
+         "ActionPasteFromClipboard",
+         nullptr});
+    m_taskGridMenu->addMenu(m_changeStatusMenu);
+    m_taskGridMenu->addMenu(m_changeCategoryMenu);
+    m_taskGridMenu->addAction(action("ActionSetDueDateForTasks"));
+    m_taskGridMenu->addSeparator();
+    QMenu* exportMenu = m_taskGridMenu->addMenu(tr("Export"));
+    for (const char* name : {"ActionExportViewToExcel", "ActionExportViewToHTML", "ActionExportViewToText",
+                             "ActionExportViewToXML"})
+        exportMenu->addAction(action(name));
+    add({nullptr, "ActionAlwaysExpand", "ActionExpandAll", "ActionCollapseAll"});
+    m_taskGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_taskGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        m_dm.UpdateActions();
+        // The picker opens on yesterday, without picking it.
+        {
+            const QSignalBlocker blocker(m_dueDateCalendar);
+            m_dueDateCalendar->setSelectedDate(QDate::currentDate().addDays(-1));
+        }
+        m_taskGridMenu->popup(m_taskGrid->viewport()->mapToGlobal(position));
+    });
+}
+
+void TFrmMain::applyGridSettings() {
+    if (!m_taskGrid)
+        return;
+    const TTMApplicationPropManager& settings = m_dm.GetSettings();
+    m_taskGrid->SetDataRowHeight(settings.GetGridRowHeight());
+    // A plain-text note grows the preview to fit it; a formatted one shows its first lines.
+    m_taskGrid->SetPreviewMaxLines(settings.GetNoteAsPlainText() ? 0 : 3);
+}
+
+void TFrmMain::applyLayoutVersion() {
+    const std::string file = m_dm.GetFolders().LayoutVersionFile();
+    TIniFile ini = loadIni(file);
+    const int stored = ini.ReadInteger(kVersionSection, kVersionKey, 0);
+    ini.WriteInteger(kVersionSection, kVersionKey, kLayoutVersion);
+    saveIni(ini, file);
+    if (stored == kLayoutVersion) {
+        loadToolBarLayout();
+        if (QFile::exists(toQString(m_dm.GetFolders().DockLayoutFile())))
+            loadDockLayout();
+        return;
+    }
+    // A layout of another version is not applied: default toolbars and panels, maximized, and that
+    // placement is stored at once.
+    setWindowState(windowState() | Qt::WindowMaximized);
+    try {
+        TFormPlacement(PlacementFile()).Save(*this);
+    } catch (const std::exception&) {
+    }
+}
+
+void TFrmMain::loadToolBarLayout() {
+    const TIniFile ini = loadIni(m_dm.GetFolders().BarLayoutFile());
+    // Each toolbar's area, line break and visibility, in the stored order.
+    std::vector<std::pair<int, QToolBar*>> order;
+    for (QToolBar* toolbar : m_windowBars) {
+        const std::string section = toolbar->objectName().toStdString();
+        if (ini.HasSection(section))
+            order.emplace_back(ini.ReadInteger(section, "Order", 0), toolbar);
+    }
+    if (order.empty())
+        return;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [position, toolbar] : order) {
+        const std::string section = toolbar->objectName().toStdString();
+        const int stored = ini.ReadInteger(section, "Area", Qt::TopToolBarArea);
+        const Qt::ToolBarArea area =
+            stored == Qt::BottomToolBarArea ? Qt::BottomToolBarArea : Qt::TopToolBarArea;
+        removeToolBar(toolbar);
+        if (ini.ReadBool(section, "Break", false))
+            addToolBarBreak(area);
+        addToolBar(area, toolbar);
+        toolbar->setVisible(ini.ReadBool(section, "Visible", true));
+    }
+    for (QToolBar* toolbar : m_panelBars) {
+        const std::string section = toolbar->objectName().toStdString();
+        toolbar->setVisible(ini.ReadBool(section, "Visible", true));
+    }
+}
+
+void TFrmMain::storeToolBarLayout() const {
+    TIniFile ini;
+    std::vector<QToolBar*> bars = m_windowBars;
+    // The order in which loading adds them back: by area, then line, then position on the line.
+    std::stable_sort(bars.begin(), bars.end(), [this](QToolBar* a, QToolBar* b) {
+        // A hidden toolbar has no place on a line: it goes after the visible ones of its area.
+        const auto key = [this](QToolBar* t) {
+            const bool hidden = t->isHidden();
+            return std::tuple(static_cast<int>(toolBarArea(t)), hidden, hidden ? 0 : t->geometry().y(),
+                              hidden ? 0 : t->geometry().x());
+        };
+        return key(a) < key(b);
+    });
+    int order = 0;
+    for (QToolBar* toolbar : bars) {
+        const std::string section = toolbar->objectName().toStdString();
+        ini.WriteInteger(section, "Order", order++);
+        ini.WriteInteger(section, "Area", static_cast<int>(toolBarArea(toolbar)));
+        ini.WriteBool(section, "Break", toolBarBreak(toolbar));
+        ini.WriteBool(section, "Visible", !toolbar->isHidden());
+    }
+    for (QToolBar* toolbar : m_panelBars)
+        ini.WriteBool(toolbar->objectName().toStdString(), "Visible", !toolbar->isHidden());
+    saveIni(ini, m_dm.GetFolders().BarLayoutFile());
+}
+
+void TFrmMain::loadDockLayout() {
+    const TIniFile ini = loadIni(m_dm.GetFolders().DockLayoutFile());
+    const QByteArray state = fromBase64Text(ini.ReadString(kDockSection, kStateKey, ""));
+    // Qt checks the state's own format and version and ignores a damaged one.
+    if (!state.isEmpty())
+        restoreState(state, kLayoutVersion);
+}
+
+void TFrmMain::storeDockLayout() const {
+    TIniFile ini;
+    ini.WriteString(kDockSection, kStateKey, saveState(kLayoutVersion).toBase64().toStdString());
+    saveIni(ini, m_dm.GetFolders().DockLayoutFile());
+}
+
+void TFrmMain::loadStoredProperties() {
+    const TIniFile ini = loadIni(m_dm.GetFolders().StoredPropertiesFile());
+    for (TNavigationGroup* group : m_navigation->GetGroups())
+        group->SetExpanded(ini.ReadBool(kNavigationSection, group->GetCaption().toStdString(), true));
+    for (int column = 0; column < m_categoryTree->header()->count(); ++column) {
+        const int width = ini.ReadInteger(kCategoryTreeSection, "Width" + std::to_string(column), 0);
+        if (width > 0)
+            m_categoryTree->header()->resizeSection(column, std::min(width, 2000));
+    }
+    m_taskGrid->SetShowPreview(ini.ReadBool(kTaskGridSection, "Preview", false));
+    m_taskGrid->SetAlwaysExpand(ini.ReadBool(kTaskGridSection, "AlwaysExpand", false));
+    // The task grid's grouping and sorting as the user left them.
+    TTMTaskGridModel& model = m_dm.GetTaskViewController().GetTaskGridModel();
+    model.SetGroupColumns(arrangementFromText(ini.ReadString(kTaskGridSection, "Group", "")));
+    model.SetSortColumns(arrangementFromText(ini.ReadString(kTaskGridSection, "Sort", "")));
+}
+
+void TFrmMain::storeStoredProperties() const {
+    const std::string file = m_dm.GetFolders().StoredPropertiesFile();
+    TIniFile ini = loadIni(file);
+    for (TNavigationGroup* group : m_navigation->GetGroups())
+        ini.WriteBool(kNavigationSection, group->GetCaption().toStdString(), group->IsExpanded());
+    for (int column = 0; column < m_categoryTree->header()->count(); ++column)
+        ini.WriteInteger(kCategoryTreeSection, "Width" + std::to_string(column),
+                         m_categoryTree->header()->sectionSize(column));
+    ini.WriteBool(kTaskGridSection, "Preview", m_taskGrid->GetShowPreview());
+    ini.WriteBool(kTaskGridSection, "AlwaysExpand", m_taskGrid->GetAlwaysExpand());
+    const TTMTaskGridModel& model = m_dm.GetTaskViewController().GetTaskGridModel();
+    ini.WriteString(kTaskGridSection, "Group", arrangementText(model.GetGroupColumns()));
+    ini.WriteString(kTaskGridSection, "Sort", arrangementText(model.GetSortColumns()));
+    if (const QDockWidget* dock = GetPanel(QStringLiteral("NavigationBar"))) {
+        ini.WriteBool(kNavigationSection, "Visible", !dock->isHidden());
+        ini.WriteInteger(kNavigationSection, "Width", dock->width());
+    }
+    saveIni(ini, file);
+}
+
+void TFrmMain::RestorePlacement() {
+    TFormPlacement(PlacementFile()).Restore(*this);
+}
+
+void TFrmMain::StoreLayout() {
+    try {
+        TFormPlacement(PlacementFile()).Save(*this);
+    } catch (const std::exception&) {
+    }
+    storeToolBarLayout();
+    storeDockLayout();
+    storeStoredProperties();
+}
+
+// --- menus rebuilt when they open ---
+
+void TFrmMain::rebuildPanelsMenu() {
+    m_panelsMenu->clear();
+    for (const char* name : kPanelOrder)
+        if (QDockWidget* dock = GetPanel(QLatin1String(name)))
+            m_panelsMenu->addAction(dock->toggleViewAction());
+}
+
+void TFrmMain::rebuildFileHistoryMenu() {
+    m_fileHistoryMenu->clear();
+    for (const std::string& path : m_dm.GetSettings().GetFileHistory()) {
+        QAction* entry = m_fileHistoryMenu->addAction(menuText(fileHistoryCaption(path)));
+        entry->setToolTip(toQString(path));
+        connect(entry, &QAction::triggered, this, [this, path] { m_dm.OpenDatabaseFile(path); });
+    }
+}
+
+void TFrmMain::rebuildChangeStatusMenu() {
+    m_changeStatusMenu->clear();
+    const bool usable = m_dm.IsDatabaseOpen() && m_dm.GetTaskViewController().CanChangeStatus();
+    for (std::uint8_t status = tsCreated; status <= tsOk; ++status) {
+        QAction* entry = m_changeStatusMenu->addAction(toQString(statusName(status)));
+        entry->setEnabled(usable);
+        connect(entry, &QAction::triggered, this, [this, status] {
+            if (m_dm.IsDatabaseOpen())
+                m_dm.GetTaskViewController().ChangeStatus(status);
+        });
+    }
+}
+
+void TFrmMain::rebuildChangeCategoryMenu() {
+    m_changeCategoryMenu->clear();
+    if (!m_dm.IsDatabaseOpen())
+        return;
+    const bool usable = m_dm.GetTaskViewController().CanChangeCategory();
+    const ITMCategoryManager& categories = *m_dm.GetFacade().GetCategoryManager();
+    for (int i = 0; i < categories.GetCount(); ++i) {
+        const ITMCategory& category = categories.GetByIndex(i);
+        QAction* entry = m_changeCategoryMenu->addAction(CategoryImage(category.GetImageIndex()),
+                                                         menuText(category.GetName()));
+        entry->setVisible(!category.IsRoot());
+        entry->setEnabled(usable);
+        const std::string id = category.GetId();
+        connect(entry, &QAction::triggered, this, [this, id] {
+            if (m_dm.IsDatabaseOpen())
+                m_dm.GetTaskViewController().ChangeCategory(id);
+        });
+    }
+}
+
+// --- state ---
+
+void TFrmMain::refreshTitle() {
+    setWindowTitle(m_dm.WindowTitle());
+}
+
+void TFrmMain::refreshPlaceholders() {
+    if (!m_dm.IsDatabaseOpen()) {
+        m_resourceSummary->setText(tr("No database is open."));
+        return;
+    }
+    TTMFacade& facade = m_dm.GetFacade();
+    m_resourceSummary->setText(tr("%1 resources").arg(facade.GetResourceManager()->GetCount()));
+}
+
+void TFrmMain::onViewChanged(EMainView view) {
+    const bool tasks = view == EMainView::Tasks;
+    m_levels->setCurrentWidget(tasks ? m_taskPage : m_resourcePage);
+    if (QDockWidget* assignments = GetPanel(QStringLiteral("ResourceAssignmentBar")))
+        assignments->setEnabled(tasks);
+    m_showNotes->setEnabled(tasks && m_dm.IsDatabaseOpen());
+    // The column layout controller follows the active grid once it exists.
+}
+
+QDockWidget* TFrmMain::GetPanel(const QString& objectName) const {
+    const auto it = m_panels.find(objectName);
+    return it == m_panels.end() ? nullptr : it->second;
+}
+
+QToolBar* TFrmMain::GetToolBar(const QString& objectName) const {
+    for (QToolBar* toolbar : m_windowBars)
+        if (toolbar->objectName() == objectName)
+            return toolbar;
+    for (QToolBar* toolbar : m_panelBars)
+        if (toolbar->objectName() == objectName)
+            return toolbar;
+    return nullptr;
+}
+
+bool TFrmMain::MinimizesToTray() const {
+    return m_tray && m_dm.GetSettings().GetMinimizeToTray();
+}
+
+bool TFrmMain::IsMinimized() const {
+    return MinimizesToTray() ? !isVisible() : isMinimized();
+}
+
+void TFrmMain::Minimize() {
+    if (MinimizesToTray()) {
+        // At start-up the window was never shown: it simply stays in the tray.
+        if (isVisible() || !m_shownOnce) {
+            hide();
+            RunTrayHint();
+        }
+    } else if (!isMinimized()) {
+        showMinimized();
+    }
+    m_dm.RequestUpdate();
+}
+
+void TFrmMain::Restore() {
+    if (!isVisible()) {
+        if (isMaximized())
+            showMaximized();
+        else
+            show();
+    }
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+    m_dm.RequestUpdate();
+}
+
+void TFrmMain::RunTrayHint() {
+    const std::string file = PlacementFile();
+    TIniFile ini = loadIni(file);
+    const int count = std::max(0, ini.ReadInteger(kTraySection, kHintCountKey, kHintCountDefault) - 1);
+    ini.WriteInteger(kTraySection, kHintCountKey, count);
+    saveIni(ini, file);
+    if (count > 0 && m_tray)
+        m_tray->showMessage(QLatin1String(kProductName), QLatin1String(kTrayHintText),
+                            QSystemTrayIcon::Information, kTrayHintSeconds * 1000);
+}
+
+// --- IDatabaseLifecycleHost ---
+
+void TFrmMain::BeforeCloseDatabase() {
+    // The note panel switches to no task here, offering to keep a pending note edit.
+}
+
+void TFrmMain::ApplyPendingEdits() {
+    // The note panel applies a pending note edit here ("Apply").
+}
+
+void TFrmMain::DatabaseChanged() {
+    m_showNotes->setEnabled(m_dm.GetActiveView() == EMainView::Tasks && m_dm.IsDatabaseOpen());
+    focusFirstTask();
+    refreshTitle();
+    refreshPlaceholders();
+    m_dm.RequestUpdate();
+}
+
+bool TFrmMain::IsMainWindowActive() const {
+    return QApplication::activeWindow() == this;
+}
+
+// --- closing ---
+
+bool TFrmMain::RunClosingSequence(bool allowRefusal) {
+    if (m_closed)
+        return true;
+    // 1. The column layout is stored by its controller; the reminder timer stops.
+    m_dm.StopReminderTimer();
+    // 2. The style sheets are saved with the grids; the database is saved.
+    TDatabaseLifecycle& lifecycle = m_dm.GetLifecycle();
+    if (lifecycle.IsDatabaseOpen() && !lifecycle.SaveDatabase() && allowRefusal) {
+        // The save failed and said why. Closing now would lose the changes since the last save.
+        if (!m_dm.GetPrompt().Ask(
+                "The database could not be saved.\rClose anyway and lose the unsaved changes?")) {
+            m_dm.GetReminderTimer().start();
+            return false;
+        }
+    }
+    m_closed = true;
+    // 3. The window stops listening; the settings and the layout are saved; the hot keys are
+    // cleared by their component.
+    disconnect(&m_dm, nullptr, this, nullptr);
+    try {
+        m_dm.GetSettings().Save();
+    } catch (const std::exception& e) {
+        m_dm.GetPrompt().Tell(EMessageKind::Error, e.what());
+    }
+    StoreLayout();
+    return true;
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+    if (!RunClosingSequence(true)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QMainWindow::closeEvent(event);
+    if (m_tray)
+        m_tray->hide();
+    emit closed();
+}
+
+void TFrmMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) {
+        // The platform's own minimize hides the window to the tray when the option says so.
+        if (isMinimized() && MinimizesToTray()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    hide();
+                    RunTrayHint();
+                    m_dm.RequestUpdate();
+                },
+                Qt::QueuedConnection);
+        }
+        m_dm.RequestUpdate();
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_activatedOnce) {
+        m_activatedOnce = true;
+        if (m_dm.GetSettings().GetShowTipsAtStartup())
+            QMetaObject::invokeMethod(
+                this, [this] { m_dm.FindAction(QStringLiteral("ActionShowTips"))->Execute(); },
+                Qt::QueuedConnection);
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void TFrmMain::showEvent(QShowEvent* event) {
+    m_shownOnce = true;
+    refreshTitle();
+    // The reminder controller brings a pending reminder window up with the main window.
+    QMainWindow::showEvent(event);
+    m_dm.RequestUpdate();
+}
+
+bool TFrmMain::focusInEditingPanel() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    for (const char* name : {"NotePanel", "FiltersBar"}) {
+        const QDockWidget* dock = GetPanel(QLatin1String(name));
+        if (dock && dock->isAncestorOf(focus))
+            return true;
+    }
+    // Any text being edited (a grid cell's editor, a picker of a toolbar) keeps its Del as well.
+    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus) ||
+        qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(focus);
+    return combo && combo->isEditable();
+}
+
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+    // The window sees the keys before its controls: Del without a modifier deletes tasks, unless
+    // the note editor or an editor of the filter pane has the focus.
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (widget && widget->window() == this && key->key() == Qt::Key_Delete &&
+            key->modifiers() == Qt::NoModifier && !focusInEditingPanel()) {
+            TTMAction* deleteTasks = m_dm.FindAction(QStringLiteral("ActionDeleteTask"));
+            if (m_dm.GetActiveView() == EMainView::Tasks && deleteTasks->Execute())
+                return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace qel

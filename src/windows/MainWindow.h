@@ -1,0 +1,183 @@
+#pragma once
+
+// The main window: menus, toolbars, the navigation bar, the dock panels, the task and resource
+// grid area, the status line and the tray icon. It loads the database opened at start-up into the
+// views, keeps its layout in the "Dsk/" files (placement, toolbars, docks, stored properties and
+// the layout version) and runs the closing sequence. The views of the grids, the category tree,
+// the filter bar, the note, the search result and the resource assignments take the places their
+// panels hold for them.
+
+#include "shell/DatabaseDialogs.h"
+#include "windows/Tdm.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <map>
+#include <string>
+
+class QCalendarWidget;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QToolBar;
+
+namespace qel {
+
+class TCategoryListPanel;
+class TCategoryTreeView;
+class TNavigationBar;
+class TTMTaskGridView;
+
+class TFrmMain final : public QMainWindow, public IDatabaseLifecycleHost {
+    Q_OBJECT
+public:
+    // The layout format version of "ver.dsk"; other versions discard the stored layouts.
+    static constexpr int kLayoutVersion = 31;
+    // How long the tray balloon stays.
+    static constexpr int kTrayHintSeconds = 10;
+
+    // Creation: names the layout files, loads the database opened at start-up into the views and
+    // runs the opening steps.
+    explicit TFrmMain(Tdm& dm, QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    Tdm& GetDm() { return m_dm; }
+
+    // Start-up: the stored placement (position, size, maximized).
+    void RestorePlacement();
+    // Minimize: to the tray when "MinimizeToTray" is on and a tray exists, else iconic.
+    void Minimize();
+    // Restore from the tray or from iconic, then raise and activate.
+    void Restore();
+    // Hidden to the tray (with "MinimizeToTray") or iconic.
+    bool IsMinimized() const;
+    // Whether minimizing hides the window to the tray.
+    bool MinimizesToTray() const;
+
+    // The closing steps (column layout, reminder timer, database, settings, layout files); runs
+    // once. With allowRefusal, a database that cannot be saved lets the user keep the window open.
+    // False when the user chose to stay.
+    bool RunClosingSequence(bool allowRefusal);
+    // Writes the layout files: placement, toolbars, docks and stored properties.
+    void StoreLayout();
+
+    // The tray hint routine: counts "HintCount" down and shows the balloon while it stays above 0.
+    void RunTrayHint();
+
+    // The parts later views fill.
+    QDockWidget* GetPanel(const QString& objectName) const;
+    QWidget* GetTaskGridPlace() const { return m_taskPage; }
+    TTMTaskGridView* GetTaskGrid() const { return m_taskGrid; }
+    QMenu* GetTaskGridMenu() const { return m_taskGridMenu; }
+    QMenu* GetDueDateMenu() const { return m_dueDateMenu; }
+    TCategoryTreeView* GetCategoryTree() const { return m_categoryTree; }
+    TCategoryListPanel* GetCategoryList() const { return m_categoryList; }
+    QMenu* GetCategoryMenu() const { return m_categoryMenu; }
+    QAction* GetShowNotesAction() const { return m_showNotes; }
+    QWidget* GetResourceGridPlace() const { return m_resourcePage; }
+    QStackedWidget* GetGridLevels() const { return m_levels; }
+    TNavigationBar* GetNavigationBar() const { return m_navigation; }
+    QLabel* GetProgressPanel() const { return m_progress; }
+    QSystemTrayIcon* GetTrayIcon() const { return m_tray; }
+    QMenu* GetFileHistoryMenu() const { return m_fileHistoryMenu; }
+    QMenu* GetChangeStatusMenu() const { return m_changeStatusMenu; }
+    QMenu* GetChangeCategoryMenu() const { return m_changeCategoryMenu; }
+    QMenu* GetPanelsMenu() const { return m_panelsMenu; }
+    QMenu* GetTrayMenu() const { return m_trayMenu; }
+    QToolBar* GetToolBar(const QString& objectName) const;
+
+    // IDatabaseLifecycleHost
+    void BeforeCloseDatabase() override;
+    void ApplyPendingEdits() override;
+    void DatabaseChanged() override;
+    bool IsMainWindowActive() const override;
+
+    // The layout file names.
+    std::string PlacementFile() const;
+
+signals:
+    // The window closed (after its closing sequence): the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createCentralArea();
+    void createMenus();
+    void createToolBars();
+    void createPanels();
+    void createNavigationBar();
+    void createStatusBar();
+    // The task grid: its controller, context menu, keys and the commands that act on the grid.
+    void bindTaskGrid();
+    void createTaskGridMenu();
+    void createDueDateMenu();
+    void applyGridSettings();
+    void focusFirstTask();
+    // The category tree and the flat category list: controller, context menu, stored widths.
+    void bindCategoryViews();
+    void createTray();
+    void openWindow();
+    void applyLayoutVersion();
+    void loadToolBarLayout();
+    void storeToolBarLayout() const;
+    void loadDockLayout();
+    void storeDockLayout() const;
+    void loadStoredProperties();
+    void storeStoredProperties() const;
+    void rebuildPanelsMenu();
+    void rebuildFileHistoryMenu();
+    void rebuildChangeStatusMenu();
+    void rebuildChangeCategoryMenu();
+    void refreshTitle();
+    void refreshPlaceholders();
+    void onViewChanged(EMainView view);
+    // Whether the keyboard focus is in a panel whose editors take Del themselves (the note, the
+    // filter pane) or in any text editor.
+    bool focusInEditingPanel() const;
+    QAction* action(const char* name) const;
+    QDockWidget* addPanel(const char* objectName, const QString& caption, Qt::DockWidgetArea area,
+                          QWidget* content);
+
+    Tdm& m_dm;
+    QStackedWidget* m_levels = nullptr;
+    QWidget* m_taskPage = nullptr;
+    TTMTaskGridView* m_taskGrid = nullptr;
+    QMenu* m_taskGridMenu = nullptr;
+    QMenu* m_dueDateMenu = nullptr;
+    QCalendarWidget* m_dueDateCalendar = nullptr;
+    TCategoryTreeView* m_categoryTree = nullptr;
+    TCategoryListPanel* m_categoryList = nullptr;
+    QMenu* m_categoryMenu = nullptr;
+    QWidget* m_resourcePage = nullptr;
+    QLabel* m_resourceSummary = nullptr;
+    TNavigationBar* m_navigation = nullptr;
+    QLabel* m_progress = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QAction* m_trayNewTask = nullptr;
+    QAction* m_trayHomePage = nullptr;
+    QAction* m_showNotes = nullptr;
+    QMenu* m_fileHistoryMenu = nullptr;
+    QMenu* m_changeStatusMenu = nullptr;
+    QMenu* m_changeCategoryMenu = nullptr;
+    QMenu* m_panelsMenu = nullptr;
+    QMenu* m_toolbarsMenu = nullptr;
+    std::map<QString, QDockWidget*> m_panels;
+    std::vector<QToolBar*> m_windowBars; // the toolbars of the window itself, in default order
+    std::vector<QToolBar*> m_panelBars;  // the toolbars docked in panels
+    bool m_closed = false;
+    bool m_shownOnce = false;
+    bool m_activatedOnce = false;
+};
+
+// The application's icon (window, tray).
+QIcon ApplicationIcon();
+
+} // namespace qel

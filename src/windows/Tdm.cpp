@@ -1,0 +1,785 @@
+#include "windows/Tdm.h"
+
+#include "base/Text.h"
+#include "database/XmlExport.h"
+#include "model/TMUpdateBracket.h"
+#include "shell/StartupSequence.h"
+#include "views/categorytree/CategoryDialog.h"
+#include "views/categorytree/TMCategoryTreeController.h"
+#include "views/framework/CategoryImages.h"
+#include "views/framework/DialogBase.h"
+#include "views/framework/TMBaseCtrl.h"
+#include "views/framework/TMErrorReport.h"
+#include "views/taskgrid/TMTaskViewController.h"
+#include "windows/DatabaseDialogsQt.h"
+#include "windows/MainWindow.h"
+#include "windows/TipOfDay.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QStyle>
+#include <algorithm>
+#include <filesystem>
+
+#ifndef QEL_VERSION
+#define QEL_VERSION "0"
+#endif
+
+namespace qel {
+
+namespace {
+
+constexpr int kReminderIntervalMs = 60000;
+
+// The export's texts.
+constexpr const char* kExportDialogTitle = "Enter a filename for the export operation";
+constexpr const char* kExportFileName = "qel_export_file";
+constexpr const char* kExportFilter = "QELXML files(*.qelxml)|*.qelxml";
+constexpr const char* kExportFilterName = "QELXML files(*.qelxml)";
+constexpr const char* kExportPattern = "*.qelxml";
+constexpr const char* kExportExtension = ".qelxml";
+constexpr const char* kExportDoneQuestion =
+    "Operation is successfully accomplished.\rDo you want to open the file?";
+// Said when the system has no program to open a document or address with.
+constexpr const char* kCannotOpenFormat = "Cannot open '%s'.";
+
+constexpr int kNoIcon = -1;
+
+// One row of the command tables: name, caption, hint (nullptr: the caption), shortcut, the desktop
+// theme's icon names (the first one the theme has) and the style's icon when the theme has none,
+// and where the command runs.
+struct TCommandRow {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    const char* shortcut;
+    const char* icon;
+    int fallback;
+    unsigned needs;
+};
+
+constexpr unsigned DB = Tdm::cnDatabase;
+constexpr unsigned FN = Tdm::cnFileName;
+constexpr unsigned TV = Tdm::cnTaskView;
+constexpr unsigned RV = Tdm::cnResourceView;
+
+// clang-format off
+constexpr TCommandRow kCommands[] = {
+    // Database file
+    {"ActionNewDatabase", "New Database ...", nullptr, nullptr, "document-new", QStyle::SP_FileIcon, 0},
+    {"ActionOpenDatabase", "Open Database ...", nullptr, "Ctrl+O", "document-open", QStyle::SP_DialogOpenButton, 0},
+    {"ActionSaveDatabase", "Save Database", nullptr, "Ctrl+S", "document-save", QStyle::SP_DialogSaveButton, DB | FN},
+    {"ActionSaveAs", "Save As...", nullptr, nullptr, "document-save-as", kNoIcon, DB | FN},
+    {"ActionDatabaseSaveCopyAs", "Save Copy As ...", "Save Copy As", "Shift+Ctrl+S", "document-save-as", kNoIcon, DB | FN},
+    // Import, export and printing
+    {"ActionImportCSV", "Import from CSV", nullptr, nullptr, "document-import|document-open", kNoIcon, DB},
+    {"ActionExportCSV", "Export to CSV", nullptr, nullptr, "document-export|document-send", kNoIcon, DB},
+    {"ActionExportData_XML", "Export to QELXML...", "Export to QELXML", nullptr, "document-export|document-send", kNoIcon, DB},
+    {"ActionExportViewToExcel", "Export View to Excel", nullptr, nullptr, "x-office-spreadsheet", kNoIcon, DB},
+    {"ActionExportViewToHTML", "Export View to HTML", nullptr, nullptr, "text-html|web-browser", kNoIcon, DB},
+    {"ActionExportViewToText", "Export View to Text", nullptr, nullptr, "text-x-generic", kNoIcon, DB},
+    {"ActionExportViewToXML", "Export View to XML", nullptr, nullptr, "text-xml|text-x-generic", kNoIcon, DB},
+    {"ActionExportCategoryToExcel", "Export View To Excel", "Export Category View To Excel", nullptr, "x-office-spreadsheet", kNoIcon, DB},
+    {"ActionExportCategoryToHTML", "Export View To HTML", "Export Category View To HTML", nullptr, "text-html|web-browser", kNoIcon, DB},
+    {"ActionExportCategoryToTxt", "Export View To Text", "Export Category View To Text", nullptr, "text-x-generic", kNoIcon, DB},
+    {"ActionPrint", "Print", nullptr, "Ctrl+P", "document-print", kNoIcon, DB},
+    {"ActionPrintPreview", "Print Preview", nullptr, nullptr, "document-print-preview", kNoIcon, DB},
+    {"ActionCategoryPrint", "Print", "Category Tree Print", nullptr, "document-print", kNoIcon, DB},
+    {"ActionCategoryPreview", "Preview", "Category Tree Preview", nullptr, "document-print-preview", kNoIcon, DB},
+    {"ActionPrintNote", "Print Note", nullptr, nullptr, "document-print", kNoIcon, DB},
+    {"ActionPreviewNote", "Preview Note", nullptr, nullptr, "document-print-preview", kNoIcon, DB},
+    // Tasks
+    {"ActionNewTask", "Create Task", nullptr, "Ins", "list-add", kNoIcon, DB | TV},
+    {"ActionEditTask", "Edit Task", nullptr, "F4", "document-properties", kNoIcon, DB | TV},
+    {"ActionDeleteTask", "Delete Task(s)", "Delete Task(s) (Del)", nullptr, "edit-delete", QStyle::SP_TrashIcon, DB | TV},
+    {"ActionTaskView_DuplicateTask", "Duplicate Task", nullptr, "Ctrl+D", "edit-copy", kNoIcon, DB},
+    {"ActionTaskView_CopyTasks", "Copy Tasks", nullptr, "Ctrl+C", "edit-copy", kNoIcon, DB},
+    {"ActionTaskView_PasteTasks", "Paste Tasks", nullptr, "Ctrl+V", "edit-paste", kNoIcon, DB},
+    {"ActionTaskMoveUp", "Task Move Up", nullptr, "Ctrl+Up", "go-up", QStyle::SP_ArrowUp, DB | TV},
+    {"ActionTaskMoveDown", "Task Move Down", nullptr, "Ctrl+Down", "go-down", QStyle::SP_ArrowDown, DB | TV},
+    {"ActionTaskListClearSorting", "Clear Sorting", nullptr, nullptr, "view-sort|view-sort-ascending", kNoIcon, DB},
+    {"ActionPriorityUp", "Increase Priority", nullptr, "Shift+Ctrl+Up", "go-top", kNoIcon, DB | TV},
+    {"ActionDecreasePriority", "Decrease Priority", nullptr, "Shift+Ctrl+Down", "go-bottom", kNoIcon, DB | TV},
+    {"ActionPasteFromClipboard", "Paste New Task(s)", "Paste New Task(s) from text of clipboard", nullptr, "edit-paste", kNoIcon, DB | TV},
+    {"ActionSetDueDateForTasks", "Set Due Date for selected tasks", nullptr, nullptr, "x-office-calendar", kNoIcon, DB},
+    {"ActionSendTaskToResource", "Send task to assigned resource", nullptr, "Ctrl+I", "mail-send", kNoIcon, DB | TV},
+    {"ActionFindTasks", "Find Task(s)", nullptr, "Ctrl+F", "edit-find", kNoIcon, DB},
+    {"ActionExpandAll", "Expand All", nullptr, "Ctrl+Alt+E", nullptr, kNoIcon, DB},
+    {"ActionCollapseAll", "Collapse All", nullptr, "Ctrl+Alt+C", nullptr, kNoIcon, DB},
+    {"ActionAlwaysExpand", "Always Expand", nullptr, nullptr, nullptr, kNoIcon, DB},
+    // Categories
+    {"ActionAddCategory", "New Category", nullptr, "Ctrl+G", "folder-new", QStyle::SP_FileDialogNewFolder, DB},
+    {"ActionAddSubCategory", "Add Sub Category", nullptr, nullptr, "folder-new", kNoIcon, DB},
+    {"ActionEditCategory", "Edit Category", nullptr, nullptr, "document-properties", kNoIcon, DB},
+    {"ActionDeleteCategory", "Delete Category", nullptr, nullptr, "edit-delete", kNoIcon, DB},
+    {"ActionCategoryMoveUp", "Category Move Up", nullptr, nullptr, "go-up", kNoIcon, DB},
+    {"ActionCategoryMoveDown", "Category Move Down", nullptr, nullptr, "go-down", kNoIcon, DB},
+    {"ActionSortCategories", "Sort Categories", nullptr, nullptr, "view-sort-ascending", kNoIcon, DB},
+    {"ActionCategoryIndent", "Category Indent", nullptr, nullptr, "format-indent-more", kNoIcon, DB},
+    {"ActionCategoryOutdent", "Category Outdent", nullptr, nullptr, "format-indent-less", kNoIcon, DB},
+    {"ActionCategoryExpandAll", "Expand All", "Categories - Expand All", nullptr, nullptr, kNoIcon, DB},
+    {"ActionCategoryCollapseAll", "Collapse All", "Categories - Collapse All", nullptr, nullptr, kNoIcon, DB},
+    {"ActionSetFilterByCategory", "Set Filter By Category", nullptr, nullptr, "view-filter|system-search", kNoIcon, DB},
+    {"ActionCategoryTree_SetFilterByParentOnly", "Set filter by parent only", nullptr, nullptr, nullptr, kNoIcon, DB},
+    {"ActionCategoryFilterClear", "Show Task For All Categories", nullptr, nullptr, nullptr, kNoIcon, DB},
+    // Resources
+    {"ActionNewResource", "New Resource", nullptr, "Ins", "contact-new", kNoIcon, DB | RV},
+    {"ActionEditResource", "Edit Resource", nullptr, "F4", "document-properties", kNoIcon, DB | RV},
+    {"ActionDeleteResource", "Delete Resource", nullptr, "Del", "edit-delete", kNoIcon, DB | RV},
+    {"ActionSendToDoList", "Send To Do List", nullptr, "Ctrl+T", "mail-send", kNoIcon, DB | RV},
+    {"ActionPutToDoListToFTP", "Put To Do list to FTP", nullptr, "Ctrl+W", "network-transmit", kNoIcon, DB | RV},
+    {"ActionRANewResource", "New Resource", nullptr, nullptr, "contact-new", kNoIcon, DB},
+    {"ActionRAEditResource", "Edit Resource", nullptr, nullptr, "document-properties", kNoIcon, DB},
+    {"ActionRADeleteResource", "Delete Resource", nullptr, nullptr, "edit-delete", kNoIcon, DB},
+    {"ActionRASendToDoListByEMail", "Send To Do List", nullptr, nullptr, "mail-send", kNoIcon, DB},
+    {"ActionRAPutToDoListToFTP", "Put To Do List To FTP", nullptr, nullptr, "network-transmit", kNoIcon, DB},
+    // Views and windows
+    {"ActionActivateTaskView", "Task View", "Activate Task View", "Shift+Ctrl+T", "view-list-details|task-due", QStyle::SP_FileDialogDetailedView, 0},
+    {"ActionActivateResourceView", "Resources View", "Activate Resources View", "Shift+Ctrl+R", "system-users", QStyle::SP_DirHomeIcon, 0},
+    {"ActionColumns", "Columns...", "Setup Columns", nullptr, "preferences-desktop-display", kNoIcon, DB},
+    {"ActionTaskListColumns", "Tasks List Columns", nullptr, nullptr, nullptr, kNoIcon, DB | TV},
+    {"ActionResourceColumns", "Resource Columns", nullptr, nullptr, nullptr, kNoIcon, DB | RV},
+    {"ActionColumnLayouts", "Layouts", "Column Layouts", nullptr, "preferences-desktop-display", kNoIcon, DB},
+    {"ActionSaveColumnLayoutAs", "Save Current Column Layout...", nullptr, nullptr, "document-save", kNoIcon, DB},
+    {"ActionDeleteCurrentLayout", "Delete Column Layout", nullptr, nullptr, "edit-delete", kNoIcon, DB},
+    {"ActionResetFilter", "Reset Filter", nullptr, "Ctrl+F9", "edit-clear", kNoIcon, DB},
+    {"ActionLookAndFeel_Standard", "Standard", "Look and feel - Standard", nullptr, nullptr, kNoIcon, 0},
+    {"ActionLookAndFeel_Flat", "Flat", "Look and feel - Flat", nullptr, nullptr, kNoIcon, 0},
+    {"ActionLookAndFeel_UltraFlat", "UltraFlat", "Look and feel - UltraFlat", nullptr, nullptr, kNoIcon, 0},
+    {"ActionMinimize", "Minimize", nullptr, nullptr, "window-minimize", QStyle::SP_TitleBarMinButton, 0},
+    {"ActionRestore", "Restore", nullptr, nullptr, "window-restore|view-restore", QStyle::SP_TitleBarNormalButton, 0},
+    {"ActionMinimizeToTray", "Minimize To Tray", nullptr, "Esc", nullptr, kNoIcon, 0},
+    // Filter bar
+    {"ActionFilterCombo", "Filter Presets", nullptr, nullptr, "view-filter|system-search", kNoIcon, DB},
+    {"ActionFilterPresetNew", "New...", nullptr, nullptr, "document-new", kNoIcon, DB},
+    {"ActionFilterPresetSaveAs", "Save Filter As", "Save Filter Aa...", nullptr, "document-save-as", kNoIcon, DB},
+    {"ActionFilterPresetDelete", "Delete filter preset", nullptr, nullptr, "edit-delete", kNoIcon, DB},
+    {"ActionFilterClear", "Clear Filter", nullptr, "Ctrl+F9", "edit-clear", kNoIcon, DB},
+    // Note editing
+    {"ActionBold", "Bold", nullptr, nullptr, "format-text-bold", kNoIcon, DB},
+    {"ActionItalic", "Italic", nullptr, nullptr, "format-text-italic", kNoIcon, DB},
+    {"ActionUnderline", "Underline", nullptr, nullptr, "format-text-underline", kNoIcon, DB},
+    {"ActionAlignLeft", "Align Left", nullptr, nullptr, "format-justify-left", kNoIcon, DB},
+    {"ActionAlignRight", "Align Right", nullptr, nullptr, "format-justify-right", kNoIcon, DB},
+    {"ActionAlignCenter", "Align Center", nullptr, nullptr, "format-justify-center", kNoIcon, DB},
+    {"ActionBullets", "Bullets", nullptr, nullptr, "format-list-unordered|format-justify-fill", kNoIcon, DB},
+    {"ActionFontSizeUp", "Font Size Up", nullptr, nullptr, "zoom-in", kNoIcon, DB},
+    {"ActionFontSizeDown", "Font Size Down", nullptr, nullptr, "zoom-out", kNoIcon, DB},
+    {"ActionPostDataToTask", "Apply", nullptr, nullptr, "dialog-ok-apply|emblem-default", QStyle::SP_DialogApplyButton, DB},
+    // Tools and help
+    {"ActionOptions", "Options...", "Options", nullptr, "preferences-system", kNoIcon, 0},
+    {"ActionShowTips", "Tip of The Day", nullptr, nullptr, "dialog-information", kNoIcon, 0},
+    {"ActionHelp", "Help", nullptr, "F1", "help-contents", QStyle::SP_DialogHelpButton, 0},
+    {"ActionAbout", "About", nullptr, nullptr, "help-about", QStyle::SP_MessageBoxInformation, 0},
+    {"ActionWebPage", "Home page...", nullptr, nullptr, "go-home", kNoIcon, 0},
+    {"ActionExit", "Exit", nullptr, "Alt+F4", "application-exit", QStyle::SP_DialogCloseButton, 0},
+};
+// clang-format on
+
+// Commands that share a shortcut, first listed first: the key goes to the one that is enabled, to
+// the first when both are.
+const std::vector<std::vector<const char*>> kSharedShortcuts = {
+    {"ActionNewTask", "ActionNewResource"},
+    {"ActionEditTask", "ActionEditResource"},
+    {"ActionResetFilter", "ActionFilterClear"},
+};
+
+QIcon commandIcon(const TCommandRow& row) {
+    QIcon icon;
+    // The theme's names in order of preference, separated by "|".
+    if (row.icon)
+        for (const QString& name : QString::fromLatin1(row.icon).split(QLatin1Char('|')))
+            if (icon.isNull())
+                icon = QIcon::fromTheme(name);
+    if (icon.isNull() && row.fallback != kNoIcon)
+        icon = QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(row.fallback));
+    return icon;
+}
+
+} // namespace
+
+Tdm::Tdm(TAppFolders folders, QObject* parent)
+    : QObject(parent), m_folders(std::move(folders)),
+      m_settings(std::make_unique<TTMApplicationPropManager>()), m_facade(std::make_unique<TTMFacade>()),
+      m_qtDialogs(std::make_unique<TQtDatabaseDialogs>()) {
+    setObjectName(QStringLiteral("dm"));
+    m_urlOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    TFrmBase::SetLayoutFolder(m_folders.DskFolder);
+    TFrmBase::SetPrompt(&GetPrompt());
+    // Unexpected errors of any command or event end in one error box and the program goes on.
+    SetUnexpectedErrorSink([this](std::string_view text) { GetPrompt().Tell(EMessageKind::Error, text); });
+
+    m_updateTimer.setSingleShot(true);
+    m_updateTimer.setInterval(0);
+    connect(&m_updateTimer, &QTimer::timeout, this, &Tdm::UpdateActions);
+    connect(&m_autoSaveTimer, &QTimer::timeout, this, [this] {
+        try {
+            m_lifecycle->Timer_AutoSave();
+        } catch (...) {
+            ReportUnexpectedError(std::current_exception());
+        }
+    });
+    m_reminderTimer.setInterval(kReminderIntervalMs);
+    connect(&m_reminderTimer, &QTimer::timeout, this, &Tdm::Timer_ReminderTimer);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, &Tdm::RequestUpdate);
+
+    createCommands();
+
+    m_facade->SetPrompt(&GetPrompt());
+    m_facade->SetClipboard(&m_clipboard);
+    m_facade->AddListener(*this);
+    m_facade->GetTaskManager()->AddListener(*this);
+    m_lifecycle = std::make_unique<TDatabaseLifecycle>(*m_facade, *m_settings, m_dialogSwitch, m_folders);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty())
+        m_lifecycle->SetDocumentsFolder(QDir(documents).absolutePath().toStdString() + "/");
+    createControllers();
+
+    TCommandModuleHooks hooks;
+    hooks.Restore = [this] { FindAction(QStringLiteral("ActionRestore"))->Execute(); };
+    hooks.Minimize = [this] { FindAction(QStringLiteral("ActionMinimize"))->Execute(); };
+    hooks.NewTask = [this] {
+        SetActiveView(EMainView::Tasks);
+        FindAction(QStringLiteral("ActionNewTask"))->Execute();
+    };
+    hooks.OnGeneralChange = [this](TTMApplicationPropManager&) { ApplyGeneralSettings(); };
+    hooks.OnGridChange = [this](TTMApplicationPropManager&) { ApplyGridSettings(); };
+    hooks.OnSmtpChange = [this](TTMApplicationPropManager&) { ApplySmtpSettings(); };
+    hooks.OnFtpChange = [this](TTMApplicationPropManager&) { ApplyFtpSettings(); };
+    try {
+        startCommandModule(*m_settings, m_folders, hooks);
+    } catch (const std::exception& e) {
+        // An unreadable settings file: the program starts with the defaults and says why.
+        GetPrompt().Tell(EMessageKind::Error, e.what());
+        m_settings->SetOnGeneralChange(hooks.OnGeneralChange);
+        m_settings->SetOnGridChange(hooks.OnGridChange);
+        m_settings->SetOnSmtpChange(hooks.OnSmtpChange);
+        m_settings->SetOnFtpChange(hooks.OnFtpChange);
+        m_settings->RunChangeCallbacks();
+        createStartupFolders(m_folders);
+    }
+    bindOwnCommands();
+    bindTaskCommands();
+}
+
+Tdm::~Tdm() {
+    m_updateTimer.stop();
+    m_autoSaveTimer.stop();
+    m_reminderTimer.stop();
+    SetUnexpectedErrorSink({});
+    TFrmBase::SetPrompt(nullptr);
+    m_lifecycle->CloseDatabase();
+    m_lifecycle.reset();
+    m_facade->GetTaskManager()->RemoveListener(*this);
+    m_facade->RemoveListener(*this);
+    m_facade->SetClipboard(nullptr);
+    m_facade->SetPrompt(nullptr);
+    // The view controllers (children of this object) go before the facade they listen to, the
+    // last created first; the commands go with this object.
+    const QList<TTMBaseCtrl*> controllers = findChildren<TTMBaseCtrl*>(Qt::FindDirectChildrenOnly);
+    m_taskSelection = nullptr;
+    for (auto it = controllers.rbegin(); it != controllers.rend(); ++it)
+        delete *it;
+    m_taskView = nullptr;
+    m_categoryEditor = nullptr;
+    m_categoryTree = nullptr;
+    m_categoryLookup->SetFacade(nullptr);
+    m_settings.reset();
+    m_facade.reset();
+}
+
+void Tdm::OpenDatabaseAtStartup(const std::string& firstArgument) {
+    m_reminderTimer.start();
+    // The view controllers are created here, in the order task editor, task view, category editor,
+    // category tree, column layouts, search result, reminders, note panel, resource editor,
+    // resource view, assignment list, as their views are built.
+    m_lifecycle->OpenDatabaseAtStartup(firstArgument);
+    // The look-and-feel command of the current kind is ticked.
+    UpdateActions();
+}
+
+bool Tdm::IsDatabaseOpen() const {
+    return m_lifecycle && m_lifecycle->IsDatabaseOpen();
+}
+
+// --- commands ---
+
+void Tdm::createCommands() {
+    m_lookAndFeelGroup = new QActionGroup(this);
+    m_lookAndFeelGroup->setExclusive(true);
+    for (const TCommandRow& row : kCommands) {
+        auto* action = new TTMAction(this);
+        const QString name = QLatin1String(row.name);
+        action->setObjectName(name);
+        action->setText(QLatin1String(row.caption));
+        const QString hint = QLatin1String(row.hint ? row.hint : row.caption);
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+        if (row.shortcut)
+            action->setShortcut(QKeySequence(QLatin1String(row.shortcut)));
+        action->setIcon(commandIcon(row));
+        action->setEnabled(false);
+        connect(action, &TTMAction::executed, this, &Tdm::RequestUpdate);
+        m_actions.push_back(action);
+        m_commands.emplace(name, TCommand{action, row.needs});
+    }
+    for (const char* name :
+         {"ActionLookAndFeel_Standard", "ActionLookAndFeel_Flat", "ActionLookAndFeel_UltraFlat"}) {
+        TTMAction* action = FindAction(QLatin1String(name));
+        action->setCheckable(true);
+        action->setVisible(false);
+        m_lookAndFeelGroup->addAction(action);
+    }
+    FindAction(QStringLiteral("ActionAlwaysExpand"))->setCheckable(true);
+}
+
+TTMAction* Tdm::FindAction(const QString& name) const {
+    const auto it = m_commands.find(name);
+    return it == m_commands.end() ? nullptr : it->second.action;
+}
+
+bool Tdm::needsMet(unsigned needs) const {
+    if ((needs & cnDatabase) && !IsDatabaseOpen())
+        return false;
+    if ((needs & cnFileName) && !m_lifecycle->CanSave())
+        return false;
+    if ((needs & cnTaskView) && m_view != EMainView::Tasks)
+        return false;
+    if ((needs & cnResourceView) && m_view != EMainView::Resources)
+        return false;
+    return true;
+}
+
+void Tdm::SetCommandHandlers(const QString& name, TTMAction::THandler execute, TTMAction::THandler update) {
+    const auto it = m_commands.find(name);
+    if (it == m_commands.end())
+        return;
+    const unsigned needs = it->second.needs;
+    it->second.action->SetOnExecute(std::move(execute));
+    it->second.action->SetOnUpdate([this, needs, update = std::move(update)](TTMAction& action) {
+        // A hidden action reports itself disabled; its own update step still decides its state.
+        const bool met = needsMet(needs);
+        action.setEnabled(met);
+        if (met && update)
+            update(action);
+    });
+    RequestUpdate();
+}
+
+void Tdm::bindOwnCommands() {
+    const auto on = [this](const char* name, std::function<void()> execute, TTMAction::THandler update = {}) {
+        SetCommandHandlers(
+            QLatin1String(name), [execute = std::move(execute)](TTMAction&) { execute(); },
+            std::move(update));
+    };
+    // Database file (the lifecycle does the work).
+    on("ActionNewDatabase", [this] { m_lifecycle->ActionNewDatabase(); });
+    on("ActionOpenDatabase", [this] { m_lifecycle->ActionOpenDatabase(); });
+    on("ActionSaveDatabase", [this] { m_lifecycle->ActionSaveDatabase(); });
+    on("ActionSaveAs", [this] { m_lifecycle->ActionSaveAs(); });
+    on("ActionDatabaseSaveCopyAs", [this] { m_lifecycle->ActionDatabaseSaveCopyAs(); });
+    on("ActionExportData_XML", [this] { ActionExportData_XMLExecute(); });
+
+    // Views.
+    on(
+        "ActionActivateTaskView", [this] { SetActiveView(EMainView::Tasks); },
+        [this](TTMAction& a) { a.setEnabled(m_view == EMainView::Resources); });
+    on(
+        "ActionActivateResourceView", [this] { SetActiveView(EMainView::Resources); },
+        [this](TTMAction& a) { a.setEnabled(m_view == EMainView::Tasks); });
+
+    // Look and feel: kind 0 flat, 1 standard, 2 ultra-flat; the command of the current kind is checked.
+    const std::pair<const char*, int> kinds[] = {
+        {"ActionLookAndFeel_Flat", 0}, {"ActionLookAndFeel_Standard", 1}, {"ActionLookAndFeel_UltraFlat", 2}};
+    for (const auto& [name, kind] : kinds)
+        on(
+            name, [this, kind = kind] { m_settings->SetLookAndFeel(kind); },
+            [this, kind = kind](TTMAction& a) { a.setChecked(m_settings->GetLookAndFeel() == kind); });
+
+    // Window.
+    on(
+        "ActionMinimize",
+        [this] {
+            if (m_mainWindow)
+                m_mainWindow->Minimize();
+        },
+        [this](TTMAction& a) { a.setEnabled(m_mainWindow && !m_mainWindow->IsMinimized()); });
+    on(
+        "ActionRestore",
+        [this] {
+            if (m_mainWindow)
+                m_mainWindow->Restore();
+        },
+        [this](TTMAction& a) { a.setEnabled(m_mainWindow && m_mainWindow->IsMinimized()); });
+    on(
+        "ActionMinimizeToTray", [this] { FindAction(QStringLiteral("ActionMinimize"))->Execute(); },
+        [this](TTMAction& a) {
+            const bool byEsc = m_settings->GetMinimizeByEsc();
+            a.setVisible(byEsc);
+            a.setEnabled(byEsc && m_mainWindow && !m_mainWindow->IsMinimized());
+        });
+
+    // Tools and help.
+    on("ActionShowTips", [this] { ActionShowTipsExecute(); });
+    on("ActionHelp", [this] { ActionHelpExecute(); });
+    on("ActionAbout", [this] { ActionAboutExecute(); });
+    on("ActionWebPage", [this] { ActionWebPageExecute(); });
+    on("ActionExit", [this] {
+        if (m_mainWindow)
+            m_mainWindow->close();
+    });
+}
+
+void Tdm::createControllers() {
+    // The task list's controller; the task editor, category, resource and note controllers come
+    // with their views.
+    m_taskView = new TTMTaskViewController(this);
+    m_taskView->setObjectName(QStringLiteral("TaskViewController"));
+    m_taskView->SetFacade(m_facade.get());
+    m_taskView->SetTaskTabActiveQuery([this] { return m_view == EMainView::Tasks; });
+    // A "Done" click and an accepted category dialog write the database through the lifecycle,
+    // which reports a failure itself.
+    const auto saveOpenDatabase = [this] {
+        if (IsDatabaseOpen())
+            m_lifecycle->SaveDatabase();
+    };
+    m_taskView->SetSaveHandler(saveOpenDatabase);
+    m_taskView->SetOpenUrlHandler([this](const QUrl& url) { openDocument(url); });
+    SetTaskSelection(m_taskView);
+    connect(&m_taskView->GetTaskGridModel(), &QAbstractItemModel::modelReset, this, &Tdm::RequestUpdate);
+    connect(&m_taskView->GetTaskGridModel(), &QAbstractItemModel::layoutChanged, this, &Tdm::RequestUpdate);
+
+    m_categoryLookup = std::make_unique<TCategoryLookupList>();
+    m_categoryLookup->SetFacade(m_facade.get());
+
+    m_categoryEditor = new TTMCategoryEditController(this);
+    m_categoryEditor->setObjectName(QStringLiteral("CategoryEditController"));
+    m_categoryEditor->SetFacade(m_facade.get());
+    m_categoryEditor->SetSaveHandler(saveOpenDatabase);
+
+    m_categoryTree = new TTMCategoryTreeController(this);
+    m_categoryTree->setObjectName(QStringLiteral("CategoryTreeController"));
+    m_categoryTree->SetFacade(m_facade.get());
+    m_categoryTree->SetLookup(m_categoryLookup.get());
+    m_categoryTree->SetEditController(m_categoryEditor);
+    m_categoryTree->SetTaskViewController(m_taskView);
+    m_categoryTree->SetDatabaseOpenQuery([this] { return IsDatabaseOpen(); });
+    connect(m_categoryTree, &TTMCategoryTreeController::currentCategoryChanged, this, &Tdm::RequestUpdate);
+    connect(m_categoryTree, &TTMCategoryTreeController::filterChanged, this, &Tdm::RequestUpdate);
+    // Pasted tasks go to the category chosen in the tree.
+    SetSelectedCategoryQuery(
+        [this] { return m_categoryTree ? m_categoryTree->GetCurrentCategory() : nullptr; });
+}
+
+void Tdm::bindTaskCommands() {
+    TTMTaskViewController* view = m_taskView;
+    const auto on = [this](const char* name, std::function<void()> execute, std::function<bool()> enabled) {
+        SetCommandHandlers(
+            QLatin1String(name), [execute = std::move(execute)](TTMAction&) { execute(); },
+            [enabled = std::move(enabled)](TTMAction& a) { a.setEnabled(enabled()); });
+    };
+    on(
+        "ActionNewTask", [view] { view->NewTask(); }, [view] { return view->CanNewTask(); });
+    on(
+        "ActionEditTask", [view] { view->EditTask(); }, [view] { return view->CanEditTask(); });
+    on(
+        "ActionDeleteTask", [view] { view->DeleteTasks(); }, [view] { return view->CanDeleteTasks(); });
+    on(
+        "ActionTaskMoveUp", [view] { view->MoveTaskUp(); }, [view] { return view->CanMoveTaskUp(); });
+    on(
+        "ActionTaskMoveDown", [view] { view->MoveTaskDown(); }, [view] { return view->CanMoveTaskDown(); });
+    on(
+        "ActionTaskListClearSorting", [view] { view->ClearSorting(); }, [] { return true; });
+    on(
+        "ActionPriorityUp", [view] { view->IncreasePriority(); },
+        [view] { return view->CanIncreasePriority(); });
+    on(
+        "ActionDecreasePriority", [view] { view->DecreasePriority(); },
+        [view] { return view->CanDecreasePriority(); });
+    on(
+        "ActionSetDueDateForTasks",
+        [this, view] {
+            // Only a real date is set; the zero date means nothing was picked.
+            if (m_pickedDueDate > 0)
+                view->SetDueDateForTasks(m_pickedDueDate);
+        },
+        [view] { return view->CanSetDueDateForTasks(); });
+    // E-mailing tasks needs a sender; the command stays disabled until one is bound.
+    on(
+        "ActionSendTaskToResource", [view] { view->SendTasks(); }, [] { return false; });
+    on(
+        "ActionPasteFromClipboard", [this] { ActionPasteFromClipboardExecute(); },
+        [] {
+            // Only the formats on offer: the text itself is fetched from its owner when pasting.
+            const QClipboard* clipboard = QGuiApplication::clipboard();
+            return clipboard && clipboard->mimeData() && clipboard->mimeData()->hasText();
+        });
+    // Duplicate, copy and paste are the list's own numbered commands.
+    view->SetCommand(TTMTaskViewController::kActionDuplicateTask,
+                     FindAction(QStringLiteral("ActionTaskView_DuplicateTask")));
+    view->SetCommand(TTMTaskViewController::kActionCopyTasks,
+                     FindAction(QStringLiteral("ActionTaskView_CopyTasks")));
+    view->SetCommand(TTMTaskViewController::kActionPasteTasks,
+                     FindAction(QStringLiteral("ActionTaskView_PasteTasks")));
+
+    // The category commands belong to the category tree.
+    m_categoryTree->BindCommands([this](const char* name) { return FindAction(QLatin1String(name)); });
+}
+
+void Tdm::SetSelectedCategoryQuery(std::function<ITMCategory*()> query) {
+    m_selectedCategoryQuery = query;
+    m_taskView->SetSelectedCategoryQuery(std::move(query));
+}
+
+void Tdm::ActionPasteFromClipboardExecute() {
+    ITMCategory* category = nullptr;
+    if (m_selectedCategoryQuery)
+        category = m_selectedCategoryQuery();
+    if (!category) {
+        GetPrompt().Tell(EMessageKind::Information, std::string(kPasteWithoutCategoryText));
+        return;
+    }
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    const std::string text = clipboard->text().toStdString();
+    if (text.empty())
+        return;
+    TTMUpdateBracket bracket(*m_facade);
+    m_facade->GetTaskManager()->NewTasksFromText(category->GetId(), text);
+}
+
+void Tdm::RequestUpdate() {
+    if (!m_updateTimer.isActive())
+        m_updateTimer.start();
+}
+
+void Tdm::UpdateActions() {
+    m_updateTimer.stop();
+    for (TTMAction* action : m_actions)
+        action->Update();
+    resolveSharedShortcuts();
+}
+
+void Tdm::resolveSharedShortcuts() {
+    for (const auto& group : kSharedShortcuts) {
+        bool taken = false;
+        for (const char* name : group) {
+            TTMAction* action = FindAction(QLatin1String(name));
+            const TCommandRow* row = nullptr;
+            for (const TCommandRow& r : kCommands)
+                if (qstrcmp(r.name, name) == 0)
+                    row = &r;
+            const QKeySequence key(QLatin1String(row->shortcut));
+            // Only one enabled command may hold the key at a time, or the key would do nothing.
+            const bool holds = action->isEnabled() && !taken;
+            action->setShortcut(holds || !action->isEnabled() ? key : QKeySequence());
+            taken = taken || holds;
+        }
+    }
+}
+
+// --- operations ---
+
+void Tdm::ShowProgress(const std::string& text) {
+    if (!m_settings)
+        return;
+    m_progress = text;
+    emit progressChanged(QString::fromStdString(text));
+}
+
+void Tdm::OpenDatabaseFile(const std::string& path) {
+    m_lifecycle->OpenDatabaseFile(path);
+    RequestUpdate();
+}
+
+QString Tdm::WindowTitle() const {
+    return QString::fromStdString(m_lifecycle->WindowTitle(kApplicationTitle));
+}
+
+void Tdm::SetActiveView(EMainView view) {
+    if (m_view == view)
+        return;
+    m_view = view;
+    emit activeViewChanged(view);
+    RequestUpdate();
+}
+
+void Tdm::SetTaskSelection(ITMTaskSelection* selection) {
+    m_taskSelection = selection;
+    RequestUpdate();
+}
+
+void Tdm::SetMainWindow(TFrmMain* window) {
+    m_mainWindow = window;
+    m_lifecycle->SetHost(window);
+    RequestUpdate();
+}
+
+void Tdm::SetPrompt(ITMPrompt* prompt) {
+    m_prompt = prompt;
+    m_facade->SetPrompt(&GetPrompt());
+    TFrmBase::SetPrompt(&GetPrompt());
+}
+
+ITMPrompt& Tdm::GetPrompt() {
+    return m_prompt ? *m_prompt : m_messagePrompt;
+}
+
+void Tdm::SetDialogs(IDatabaseDialogs* dialogs) {
+    m_dialogs = dialogs;
+}
+
+IDatabaseDialogs& Tdm::GetDialogs() {
+    return m_dialogs ? *m_dialogs : *m_qtDialogs;
+}
+
+void Tdm::SetUrlOpener(TUrlOpener opener) {
+    m_urlOpener = std::move(opener);
+}
+
+// --- settings ---
+
+void Tdm::ApplyGeneralSettings() {
+    // The auto-run entry is written by the platform's auto-run service once it exists.
+    const int interval = m_settings->GetAutoSaveIntervalMs();
+    if (interval > 0)
+        m_autoSaveTimer.start(interval);
+    else
+        m_autoSaveTimer.stop();
+    emit generalSettingsApplied();
+    RequestUpdate();
+}
+
+void Tdm::ApplyGridSettings() {
+    // The row height and the note editor belong to the main window's grid; the rest to the list.
+    if (m_taskView) {
+        m_taskView->GetTaskDataSource().SetNoteAsPlainText(m_settings->GetNoteAsPlainText());
+        m_taskView->GetTaskGridModel().SetStrikeOutCompleted(m_settings->GetCrossOutDone());
+        m_taskView->Refresh();
+    }
+    emit gridSettingsApplied();
+    RequestUpdate();
+}
+
+void Tdm::ApplySmtpSettings() {}
+
+void Tdm::ApplyFtpSettings() {}
+
+// --- command handlers ---
+
+void Tdm::ActionExportData_XMLExecute() {
+    TFileDialogParams params;
+    params.Title = kExportDialogTitle;
+    params.Filter = kExportFilter;
+    params.FilterName = kExportFilterName;
+    params.Pattern = kExportPattern;
+    params.DefaultExtension = kExportExtension;
+    const std::filesystem::path database(m_settings->GetLastOpened());
+    params.InitialPath = (database.has_parent_path() ? database.parent_path() / kExportFileName
+                                                     : std::filesystem::path(kExportFileName))
+                             .string();
+    const std::optional<std::string> chosen = GetDialogs().AskSaveFileName(params);
+    if (!chosen || chosen->empty())
+        return;
+    std::string path = *chosen;
+    if (std::filesystem::path(path).extension().empty())
+        path += kExportExtension;
+    try {
+        m_facade->ExportToXml(m_xmlDocument);
+        SaveXmlDocument(m_xmlDocument, path);
+    } catch (const std::exception& e) {
+        // The file was not written (or not completely): the user must know.
+        GetPrompt().Tell(EMessageKind::Error, e.what());
+        m_xmlDocument.reset();
+        return;
+    }
+    m_xmlDocument.reset();
+    if (GetPrompt().Ask(kExportDoneQuestion))
+        openDocument(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+void Tdm::ActionShowTipsExecute() {
+    if (!fileExists(m_folders.TipsFile()))
+        return;
+    TFrmTipOfDay::ShowTips(m_mainWindow, QString::fromStdString(m_folders.TipsFile()), *m_settings);
+}
+
+void Tdm::ActionHelpExecute() {
+    openDocument(QUrl::fromLocalFile(QString::fromStdString(m_folders.HelpFile())));
+}
+
+void Tdm::ActionAboutExecute() {
+    QMessageBox::about(m_mainWindow, tr("About"),
+                       QStringLiteral("<b>%1</b><br>Version %2<br><br>A to-do list manager for a small team.")
+                           .arg(QLatin1String(kApplicationTitle), QLatin1String(QEL_VERSION)));
+}
+
+void Tdm::ActionWebPageExecute() {
+    openDocument(QUrl(QLatin1String(kHomePage)));
+}
+
+void Tdm::openDocument(const QUrl& url) {
+    const bool opened =
+        (!url.isLocalFile() || QFileInfo::exists(url.toLocalFile())) && m_urlOpener && m_urlOpener(url);
+    if (!opened) {
+        const std::string target =
+            url.isLocalFile() ? url.toLocalFile().toStdString() : url.toString().toStdString();
+        GetPrompt().Tell(EMessageKind::Error, formatText(kCannotOpenFormat, {target}));
+    }
+}
+
+void Tdm::Timer_ReminderTimer() {
+    // An error of one scan is ignored; the next tick tries again.
+    try {
+        if (IsDatabaseOpen())
+            m_facade->GetTaskManager()->CheckReminders();
+    } catch (...) {
+    }
+}
+
+// --- model events ---
+
+void Tdm::BeforeSave(IByteStream*) {}
+
+void Tdm::AfterSave(IByteStream*) {
+    RequestUpdate();
+}
+
+void Tdm::AfterLoad(IByteStream*, bool) {
+    emit databaseChanged();
+    RequestUpdate();
+}
+
+void Tdm::BeginUpdate() {}
+
+void Tdm::EndUpdate() {
+    RequestUpdate();
+}
+
+void Tdm::TaskAdded(ITMTask&, int) {
+    RequestUpdate();
+}
+void Tdm::TaskDeleted(int) {
+    RequestUpdate();
+}
+void Tdm::TaskDeleting(ITMTask&, int) {}
+void Tdm::TaskChanged(ITMTask&, int) {
+    RequestUpdate();
+}
+void Tdm::TaskMoved(int, int) {
+    RequestUpdate();
+}
+void Tdm::TasksCleared() {
+    RequestUpdate();
+}
+
+} // namespace qel
