@@ -243,7 +243,8 @@ TEST_F(CategoryWindowTest, TheChangeCategoryMenuShowsAmpersandsAndMovesTheSelect
                       grid().visualRect(gridModel().IndexOfOrder(0, tcName)).center());
     GuiRun::settle();
     QMenu* menu = run->window().GetChangeCategoryMenu();
-    emit menu->aboutToShow();
+    menu->popup(run->window().geometry().center());
+    GuiRun::settle();
     QAction* rd = nullptr;
     for (QAction* entry : menu->actions())
         if (entry->text() == QStringLiteral("R&&D"))

@@ -101,8 +101,10 @@ TEST_F(MainWindowTest, OpenDatabaseAndTheFileHistorySwitchDatabases) {
     EXPECT_EQ(run.window().windowTitle(), QString::fromStdString("Qeltasks [" + second + "] "));
     EXPECT_EQ(run.dm().GetSettings().GetFileHistory(), (std::vector<std::string>{second, first}));
 
+    // The menu is filled when it opens.
     QMenu* history = run.window().GetFileHistoryMenu();
-    emit history->aboutToShow();
+    history->popup(run.window().geometry().center());
+    GuiRun::settle();
     ASSERT_EQ(history->actions().size(), 2);
     // The ampersand of the name is shown, not taken as an accelerator.
     EXPECT_EQ(history->actions()[0]->text(),

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -321,9 +322,22 @@ TEST_F(TaskListWindowTest, TheDueDatePickerSetsThePickedDayOnEverySelectedTask) 
     GuiRun::settle();
     run->dm().UpdateActions();
     ASSERT_TRUE(run->command("ActionSetDueDateForTasks").isEnabled());
-    auto* calendar = run->window().GetDueDateMenu()->findChild<QCalendarWidget*>();
+    QMenu* dueDateMenu = run->window().GetDueDateMenu();
+    auto* calendar = dueDateMenu->findChild<QCalendarWidget*>();
     ASSERT_NE(calendar, nullptr);
-    emit calendar->clicked(QDate(2026, 4, 1));
+    dueDateMenu->popup(run->window().geometry().center());
+    GuiRun::settle();
+    calendar->setCurrentPage(2026, 4);
+    // A real click on the day "1" of April: the first "1" of the page.
+    auto* days = calendar->findChild<QTableView*>();
+    ASSERT_NE(days, nullptr);
+    QModelIndex first;
+    for (int row = 0; row < days->model()->rowCount() && !first.isValid(); ++row)
+        for (int column = 0; column < days->model()->columnCount() && !first.isValid(); ++column)
+            if (days->model()->index(row, column).data().toString() == QLatin1String("1"))
+                first = days->model()->index(row, column);
+    ASSERT_TRUE(first.isValid());
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(first).center());
     GuiRun::settle();
     ITMTaskManager& tasks = *facade().GetTaskManager();
     EXPECT_TRUE(tasks.GetTask(0).GetIsDueDate());
@@ -424,14 +438,14 @@ TEST_F(TaskListWindowTest, TheFooterMenuChoosesTheSummaryOfTheColumnUnderThePoin
     QApplication::sendEvent(&footer, &event);
     GuiRun::settle();
     EXPECT_EQ(model().GetFooterSummary(tcPriority), ESummaryKind::Max);
-    EXPECT_FALSE(model().FooterText(tcPriority).isEmpty());
+    EXPECT_EQ(model().FooterText(tcPriority), QStringLiteral("Max: 3"));
 
-    // Group rows draw their summaries under the columns.
+    // Group rows show their summaries under the columns.
     model().SetGroupColumns({{tcStatus, Qt::AscendingOrder}});
     model().SetGroupSummary(tcPriority, ESummaryKind::Count);
     GuiRun::settle();
-    EXPECT_FALSE(model().index(0, tcPriority).data(TTMTaskGridModel::SummaryTextRole).toString().isEmpty());
-    EXPECT_FALSE(grid().grab().isNull());
+    EXPECT_EQ(model().index(0, tcPriority).data(TTMTaskGridModel::SummaryTextRole).toString(),
+              QStringLiteral("Count: 2"));
 }
 
 } // namespace

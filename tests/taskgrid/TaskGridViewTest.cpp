@@ -4,7 +4,9 @@
 #include "filter/TMFilterManager.h"
 #include "views/taskgrid/TMTaskViewController.h"
 
+#include <QFont>
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace qel::test {
@@ -39,14 +41,28 @@ TEST_F(TaskGridViewTest, StartsWithTheInitialColumnsAndDrawsEveryKindOfRow) {
     EXPECT_TRUE(view.GetHeader().FilterButtonRect(tcPriority).isValid());
     EXPECT_FALSE(view.GetHeader().FilterButtonRect(tcName).isValid()) << "no drop-down on Name";
 
-    // Flat and grouped, the view paints its rows, the footer and the header.
-    controller.GetTaskGridModel().SetStrikeOutCompleted(true);
-    EXPECT_FALSE(view.grab().isNull());
+    // Completed tasks are struck through once the option is on; the footer counts the rows.
+    TTMTaskGridModel& model = controller.GetTaskGridModel();
+    const auto nameFont = [&](const char* name) {
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.index(row, tcName).data().toString() == QLatin1String(name))
+                return model.index(row, tcName).data(Qt::FontRole).value<QFont>();
+        return QFont();
+    };
+    EXPECT_FALSE(nameFont("Done").strikeOut());
+    model.SetStrikeOutCompleted(true);
+    EXPECT_TRUE(nameFont("Done").strikeOut());
+    EXPECT_FALSE(nameFont("Noted").strikeOut());
+    EXPECT_EQ(model.FooterText(tcName), QStringLiteral("Count: 2"));
+
+    // Grouped with Always Expand, the group rows read "Caption: value (n)" and open at once.
     view.SetAlwaysExpand(true);
-    controller.GetTaskGridModel().SetGroupColumns({{tcPriority, Qt::DescendingOrder}});
-    EXPECT_TRUE(view.isExpanded(controller.GetTaskGridModel().index(0, 0)));
-    EXPECT_FALSE(view.grab().isNull());
-    EXPECT_GT(view.GetFooter().height(), 0);
+    model.SetGroupColumns({{tcPriority, Qt::DescendingOrder}});
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0, tcDone).data().toString(), QStringLiteral("Priority: High (1)"));
+    EXPECT_EQ(model.index(1, tcDone).data().toString(), QStringLiteral("Priority: Normal (1)"));
+    EXPECT_TRUE(view.isExpanded(model.index(0, 0)));
+    EXPECT_TRUE(view.isExpanded(model.index(1, 0)));
 }
 
 TEST_F(TaskGridViewTest, HeaderClicksSortAndTheFilterMenuWritesTheWorkFilter) {
@@ -56,15 +72,26 @@ TEST_F(TaskGridViewTest, HeaderClicksSortAndTheFilterMenuWritesTheWorkFilter) {
     bind();
     TTMTaskGridModel& model = controller.GetTaskGridModel();
 
-    emit view.GetHeader().sectionClicked(tcName);
+    // Real clicks on the header: the first sorts ascending, the second descending.
+    view.show();
+    view.setColumnHidden(tcNote, false);
+    const auto clickHeader = [&](int column) {
+        const int x = view.GetHeader().sectionViewportPosition(column) + 10;
+        QTest::mouseClick(view.GetHeader().viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+    };
+    clickHeader(tcName);
     EXPECT_EQ(model.GetSortColumns(),
               (std::vector<TTMTaskGridModel::TSortColumn>{{tcName, Qt::AscendingOrder}}));
-    emit view.GetHeader().sectionClicked(tcName);
+    EXPECT_EQ(model.index(0, tcName).data().toString(), QStringLiteral("a"));
+    clickHeader(tcName);
     EXPECT_EQ(model.GetSortColumns(),
               (std::vector<TTMTaskGridModel::TSortColumn>{{tcName, Qt::DescendingOrder}}));
+    EXPECT_EQ(model.index(0, tcName).data().toString(), QStringLiteral("c"));
     EXPECT_EQ(view.GetHeader().sortIndicatorSection(), tcName);
-    emit view.GetHeader().sectionClicked(tcNote);
-    EXPECT_EQ(model.GetSortColumns().size(), 1u) << "the note cannot be sorted";
+    clickHeader(tcNote);
+    EXPECT_EQ(model.GetSortColumns(),
+              (std::vector<TTMTaskGridModel::TSortColumn>{{tcName, Qt::DescendingOrder}}))
+        << "the note cannot be sorted";
 
     const std::unique_ptr<QMenu> menu = view.CreateFilterMenu(tcPriority);
     ASSERT_NE(menu, nullptr);
