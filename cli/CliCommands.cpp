@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "base/Errors.h"
 #include "base/FormatSettings.h"
+#include "database/DatabaseJson.h"
 #include "database/DemoDatabase.h"
 #include "database/XmlExport.h"
 #include "filter/TMFilterManager.h"

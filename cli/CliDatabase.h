@@ -1,10 +1,9 @@
 #pragma once
 
-// Opening and saving databases for the command-line companion, and the JSON forms of the model.
+// Opening and saving databases for the command-line companion.
 
 #include "database/TMFacade.h"
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -41,10 +40,5 @@ void openDatabase(TOpenDatabase& db, const std::string& path, const std::optiona
                   EDatabaseAccess access = EDatabaseAccess::Read);
 // Writes the open database to another file, atomically.
 void saveDatabaseAs(TTMFacade& facade, const std::string& path);
-
-nlohmann::ordered_json taskJson(const ITMTask& task);
-nlohmann::ordered_json rulesJson(const ITMRecurrenceRuleList& rules);
-nlohmann::ordered_json categoryJson(const ITMCategory& category);
-nlohmann::ordered_json dumpDatabase(TTMFacade& facade);
 
 } // namespace qel::cli

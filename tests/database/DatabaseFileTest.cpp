@@ -1,4 +1,5 @@
 #include "base/Errors.h"
+#include "database/DatabaseJson.h"
 #include "database/TMFacade.h"
 #include "storage/DatabaseFileStream.h"
 #include "storage/TMArch.h"
@@ -24,99 +25,13 @@ std::vector<std::uint8_t> readBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Everything a database holds, in a form that compares exactly (doubles as JSON numbers keep every
-// bit of a serial).
-json dumpModel(TTMFacade& facade) {
-    json categories = json::array();
-    std::function<void(const ITMCategory&)> walk = [&](const ITMCategory& parent) {
-        for (int i = 0; i < parent.GetChildCount(); ++i) {
-            const auto& c = static_cast<const TTMCategory&>(parent.GetChild(i));
-            json expanded = json::object();
-            for (const auto& [key, value] : c.GetExpandedStates())
-                expanded[std::to_string(key)] = value;
-            categories.push_back(
-                {{"id", c.GetId()},
-                 {"name", c.GetName()},
-                 {"image", c.GetImageIndex()},
-                 {"parent", c.GetParent() && !c.GetParent()->IsRoot() ? c.GetParent()->GetId() : ""},
-                 {"expanded", expanded}});
-            walk(c);
-        }
-    };
-    walk(facade.GetCategoryManager()->GetRoot());
-
-    json tasks = json::array();
-    auto& manager = *facade.GetTaskManager();
-    for (int i = 0; i < manager.GetCount(); ++i) {
-        const TTMTask& t = manager.GetTask(i);
-        TMemoryStream rules;
-        TTMArch rulesArch(rules);
-        t.GetRules().SaveToArch(rulesArch);
-        tasks.push_back(
-            {{"id", t.GetId()},
-             {"name", t.GetName()},
-             {"note", t.GetNote()},
-             {"richNote", t.GetRichNote()},
-             {"priority", t.GetPriority()},
-             {"status", t.GetStatus()},
-             {"done", t.GetDone()},
-             {"complete", t.GetComplete()},
-             {"category", t.GetCategory() ? t.GetCategory()->GetId() : ""},
-             {"isDueDate", t.GetIsDueDate()},
-             {"dueDate", t.GetDueDate()},
-             {"storedDueDate", t.GetStoredDueDate()},
-             {"isReminder", t.GetIsReminder()},
-             {"reminderKind", t.GetReminderKind()},
-             {"reminderDate", t.GetReminderDate()},
-             {"reminderTime", t.GetReminderTime()},
-             {"reminderFile", t.GetReminderFile()},
-             {"reminderEMail", t.GetReminderEMail()},
-             {"reminderMsgBox", t.GetReminderMsgBox()},
-             {"remindRelative", {t.GetRemindRelativeValue(), t.GetRemindRelativeKind()}},
-             {"alarmTime", t.GetAlarmTime()},
-             {"alarmBaseDate", t.GetAlarmBaseDate()},
-             {"activeRuleKind", t.GetActiveRuleKind()},
-             {"lastRecurrenceKind", t.GetLastRecurrenceKind()},
-             {"rules", rules.data()},
-             {"hyperlink", t.GetHyperlink()},
-             {"estimated", t.GetEstimatedTime()},
-             {"actual", t.GetActualTime()},
-             {"dates", {t.GetDateCreated(), t.GetDateOpened(), t.GetDateCompleted(), t.GetDateModified()}}});
-    }
-    json resources = json::array();
-    auto& rm = *facade.GetResourceManager();
-    for (int i = 0; i < rm.GetCount(); ++i) {
-        const ITMResource& r = rm.GetResource(i);
-        resources.push_back({r.GetId(), r.GetName(), r.GetEMail(), r.GetAddress(), r.GetPhone(),
-                             r.GetJobTitle(), r.GetFtpFileName(), r.GetDepartment()});
-    }
-    json assignments = json::array();
-    auto& am = *facade.GetAssignmentManager();
-    for (int i = 0; i < am.GetCount(); ++i) {
-        const ITMAssignment& a = *am.GetAssignment(i);
-        assignments.push_back({a.GetId(), a.GetResource() ? a.GetResource()->GetId() : "",
-                               a.GetTask() ? a.GetTask()->GetId() : ""});
-    }
-    TMemoryStream layouts;
-    TTMArch layoutArch(layouts);
-    facade.GetColumnLayouts().WriteTo(layoutArch);
-    // The filter record without the identifiers, which a fresh facade makes anew for an older file.
-    json filters = json::array();
-    const ITMFilterManager& fm = *facade.GetFilterManager();
-    for (int i = -1; i < fm.GetPresetCount(); ++i) {
-        const ITMFilterItem& item = i < 0 ? fm.GetWorkItem() : *fm.GetPreset(i);
-        TMemoryStream bytes;
-        TTMArch itemArch(bytes);
-        static_cast<const TTMFilterItem&>(item).WriteTo(itemArch);
-        json fields = json::array();
-        for (int f = 0; f < item.GetFieldCount(); ++f)
-            fields.push_back(item.GetField(f)->GetName());
-        filters.push_back({{"name", item.GetName()}, {"fields", fields}, {"size", bytes.Size()}});
-    }
-    return {{"categories", categories},  {"tasks", tasks},
-            {"resources", resources},    {"assignments", assignments},
-            {"layouts", layouts.data()}, {"password", facade.GetPassword()},
-            {"filters", filters}};
+// Everything a database holds, as the companion dumps it, and its password; the format version
+// it was read in is left out, since a round trip changes it on purpose.
+nlohmann::ordered_json dumpModel(TTMFacade& facade) {
+    nlohmann::ordered_json dump = dumpDatabase(facade);
+    dump.erase("formatVersion");
+    dump["password"] = facade.GetPassword();
+    return dump;
 }
 
 class DatabaseFileTest : public ::testing::Test {
@@ -249,7 +164,7 @@ TEST_F(DatabaseFileTest, EveryVersionLoadsWritesAsCurrentAndReadsBackTheSame) {
         char name[16];
         std::snprintf(name, sizeof name, "v%02d", version);
         SCOPED_TRACE(name);
-        json first;
+        nlohmann::ordered_json first;
         std::string path;
         {
             TTMFacade facade;
