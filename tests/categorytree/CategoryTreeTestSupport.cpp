@@ -13,24 +13,6 @@ namespace qel::test {
 
 namespace {
 
-QApplication*& applicationSlot() {
-    static QApplication* application = nullptr;
-    return application;
-}
-
-// The application object goes when the tests are done, before the process's exit handlers run
-// (Qt's input devices must not outlive it).
-class ApplicationEnvironment final : public ::testing::Environment {
-public:
-    void TearDown() override {
-        delete applicationSlot();
-        applicationSlot() = nullptr;
-    }
-};
-
-[[maybe_unused]] const ::testing::Environment* const applicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
 std::string treeText(const ITMCategory& category) {
     std::string text;
     for (int i = 0; i < category.GetChildCount(); ++i) {
@@ -45,15 +27,6 @@ std::string treeText(const ITMCategory& category) {
 }
 
 } // namespace
-
-QApplication& guiApplication() {
-    static int argc = 1;
-    static char name[] = "test_categorytree";
-    static char* argv[] = {name, nullptr};
-    if (!applicationSlot())
-        applicationSlot() = new QApplication(argc, argv);
-    return *applicationSlot();
-}
 
 bool ScriptedCategoryDialogs::Run(TFrmCategory& dialog) {
     captions.push_back(dialog.windowTitle().toStdString());

@@ -6,18 +6,16 @@
 
 #include "database/TMFacade.h"
 #include "storage/ByteStream.h"
+#include "support/GuiApplication.h"
 #include "support/ModelTesterLog.h"
 #include "support/TestSupport.h"
 #include "views/categorytree/CategoryDialog.h"
 
-#include <QApplication>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace qel::test {
-
-QApplication& guiApplication();
 
 // Answers the category dialog: fill (when set) edits the controls and presses a button, as the
 // user would; without it the dialog is cancelled. Records each dialog's caption.

@@ -8,14 +8,6 @@
 
 namespace qel::test {
 
-QApplication& guiApplication() {
-    static int argc = 1;
-    static char name[] = "test_taskgrid";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
-
 GridDatabase::GridDatabase() {
     guiApplication();
     facade.SetPrompt(&prompt);

@@ -6,19 +6,15 @@
 #include "database/TMFacade.h"
 #include "model/Task.h"
 #include "storage/ByteStream.h"
+#include "support/GuiApplication.h"
 #include "support/ModelTesterLog.h"
 #include "support/TestSupport.h"
 
-#include <QApplication>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace qel::test {
-
-// The widgets and fonts need an application object (on the offscreen platform the test main
-// chooses); one for the whole test process.
-QApplication& guiApplication();
 
 // Installs the mode of the estimated and actual time texts for the lifetime of the object.
 class ScopedDurationMode {
