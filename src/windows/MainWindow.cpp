@@ -50,13 +50,6 @@ namespace {
 constexpr const char* kTraySection = "Tray";
 constexpr const char* kHintCountKey = "HintCount";
 constexpr int kHintCountDefault = 5;
-constexpr const char* kVersionSection = "Version";
-constexpr const char* kVersionKey = "Value";
-constexpr const char* kDockSection = "Docks";
-constexpr const char* kStateKey = "State";
-constexpr const char* kNavigationSection = "NavigationBar";
-constexpr const char* kTaskGridSection = "TaskGrid";
-constexpr const char* kCategoryTreeSection = "CategoryTree";
 
 constexpr const char* kTrayHintText = "Double Click on this icon to Restore";
 
@@ -69,34 +62,6 @@ QString menuText(const std::string& text) {
     return toQString(escapeAmpersands(text));
 }
 
-// Grouping or sorting columns as text: the columns' component names separated by commas, a "-" in
-// front of a descending one. Unknown names are skipped.
-std::string arrangementText(const std::vector<TTMTaskGridModel::TSortColumn>& columns) {
-    std::string text;
-    for (const auto& column : columns) {
-        if (!text.empty())
-            text += ',';
-        if (column.Order == Qt::DescendingOrder)
-            text += '-';
-        text += taskGridColumn(column.Column).Name;
-    }
-    return text;
-}
-
-std::vector<TTMTaskGridModel::TSortColumn> arrangementFromText(const std::string& text) {
-    std::vector<TTMTaskGridModel::TSortColumn> columns;
-    for (const QString& part : QString::fromStdString(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        QString name = part.trimmed();
-        const bool descending = name.startsWith(QLatin1Char('-'));
-        if (descending)
-            name.remove(0, 1);
-        const int column = taskGridColumnByName(name.toStdString());
-        if (column >= 0)
-            columns.push_back({column, descending ? Qt::DescendingOrder : Qt::AscendingOrder});
-    }
-    return columns;
-}
-
 // Adds the commands to a menu or toolbar in order; nullptr stands for a separator.
 template <class TBar>
 void addCommands(TBar& bar, const Tdm& dm, std::initializer_list<const char*> names) {
@@ -106,26 +71,6 @@ void addCommands(TBar& bar, const Tdm& dm, std::initializer_list<const char*> na
         else
             bar.addSeparator();
     }
-}
-
-TIniFile loadIni(const std::string& path) {
-    try {
-        return TIniFile::Load(path);
-    } catch (const std::exception&) {
-        return {}; // an unreadable layout file counts as a missing one
-    }
-}
-
-void saveIni(const TIniFile& ini, const std::string& path) {
-    try {
-        ini.Save(path);
-    } catch (const std::exception&) {
-        // Layout files are a convenience; the program works on with its current layout.
-    }
-}
-
-QByteArray fromBase64Text(const std::string& text) {
-    return QByteArray::fromBase64(QByteArray::fromStdString(text));
 }
 
 // A captioned empty place that a later view fills.
@@ -216,7 +161,25 @@ QAction* TFrmMain::action(const char* name) const {
 }
 
 std::string TFrmMain::PlacementFile() const {
-    return m_dm.GetFolders().WindowPlacementFile("TFrmMain");
+    return TMainWindowLayout::PlacementFile(m_dm.GetFolders());
+}
+
+TMainWindowLayout& TFrmMain::layout() {
+    if (!m_layout)
+        m_layout = std::make_unique<TMainWindowLayout>(
+            *this, m_dm.GetFolders(),
+            TMainWindowLayout::TParts{m_windowBars, m_panelBars, m_navigation, m_categoryTree, m_taskGrid,
+                                      &m_dm.GetTaskViewController().GetTaskGridModel(),
+                                      GetPanel(QStringLiteral("NavigationBar"))});
+    return *m_layout;
+}
+
+void TFrmMain::RestorePlacement() {
+    layout().RestorePlacement();
+}
+
+void TFrmMain::StoreLayout() {
+    layout().Store();
 }
 
 // --- building the window ---
@@ -535,9 +498,9 @@ void TFrmMain::openWindow() {
     onViewChanged(EMainView::Tasks);
     m_dm.GetLifecycle().LoadOpenedDatabase();
     // The search result, note panel and filter bar controllers bind here.
-    applyLayoutVersion();
+    layout().ApplyVersion();
     m_dm.UpdateActions();
-    loadStoredProperties();
+    layout().LoadStoredProperties();
     rebuildPanelsMenu();
     m_showNotes->setChecked(m_taskGrid->GetShowPreview());
     action("ActionAlwaysExpand")->setChecked(m_taskGrid->GetAlwaysExpand());
@@ -730,148 +693,6 @@ void TFrmMain::applyGridSettings() {
     m_taskGrid->SetPreviewMaxLines(settings.GetNoteAsPlainText() ? 0 : 3);
 }
 
-void TFrmMain::applyLayoutVersion() {
-    const std::string file = m_dm.GetFolders().LayoutVersionFile();
-    TIniFile ini = loadIni(file);
-    const int stored = ini.ReadInteger(kVersionSection, kVersionKey, 0);
-    ini.WriteInteger(kVersionSection, kVersionKey, kLayoutVersion);
-    saveIni(ini, file);
-    if (stored == kLayoutVersion) {
-        loadToolBarLayout();
-        if (QFile::exists(toQString(m_dm.GetFolders().DockLayoutFile())))
-            loadDockLayout();
-        return;
-    }
-    // A layout of another version is not applied: default toolbars and panels, maximized, and that
-    // placement is stored at once.
-    setWindowState(windowState() | Qt::WindowMaximized);
-    try {
-        TFormPlacement(PlacementFile()).Save(*this);
-    } catch (const std::exception&) {
-    }
-}
-
-void TFrmMain::loadToolBarLayout() {
-    const TIniFile ini = loadIni(m_dm.GetFolders().BarLayoutFile());
-    // Each toolbar's area, line break and visibility, in the stored order.
-    std::vector<std::pair<int, QToolBar*>> order;
-    for (QToolBar* toolbar : m_windowBars) {
-        const std::string section = toolbar->objectName().toStdString();
-        if (ini.HasSection(section))
-            order.emplace_back(ini.ReadInteger(section, "Order", 0), toolbar);
-    }
-    if (order.empty())
-        return;
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [position, toolbar] : order) {
-        const std::string section = toolbar->objectName().toStdString();
-        const int stored = ini.ReadInteger(section, "Area", Qt::TopToolBarArea);
-        const Qt::ToolBarArea area =
-            stored == Qt::BottomToolBarArea ? Qt::BottomToolBarArea : Qt::TopToolBarArea;
-        removeToolBar(toolbar);
-        if (ini.ReadBool(section, "Break", false))
-            addToolBarBreak(area);
-        addToolBar(area, toolbar);
-        toolbar->setVisible(ini.ReadBool(section, "Visible", true));
-    }
-    for (QToolBar* toolbar : m_panelBars) {
-        const std::string section = toolbar->objectName().toStdString();
-        toolbar->setVisible(ini.ReadBool(section, "Visible", true));
-    }
-}
-
-void TFrmMain::storeToolBarLayout() const {
-    TIniFile ini;
-    std::vector<QToolBar*> bars = m_windowBars;
-    // The order in which loading adds them back: by area, then line, then position on the line.
-    std::stable_sort(bars.begin(), bars.end(), [this](QToolBar* a, QToolBar* b) {
-        // A hidden toolbar has no place on a line: it goes after the visible ones of its area.
-        const auto key = [this](QToolBar* t) {
-            const bool hidden = t->isHidden();
-            return std::tuple(static_cast<int>(toolBarArea(t)), hidden, hidden ? 0 : t->geometry().y(),
-                              hidden ? 0 : t->geometry().x());
-        };
-        return key(a) < key(b);
-    });
-    int order = 0;
-    for (QToolBar* toolbar : bars) {
-        const std::string section = toolbar->objectName().toStdString();
-        ini.WriteInteger(section, "Order", order++);
-        ini.WriteInteger(section, "Area", static_cast<int>(toolBarArea(toolbar)));
-        ini.WriteBool(section, "Break", toolBarBreak(toolbar));
-        ini.WriteBool(section, "Visible", !toolbar->isHidden());
-    }
-    for (QToolBar* toolbar : m_panelBars)
-        ini.WriteBool(toolbar->objectName().toStdString(), "Visible", !toolbar->isHidden());
-    saveIni(ini, m_dm.GetFolders().BarLayoutFile());
-}
-
-void TFrmMain::loadDockLayout() {
-    const TIniFile ini = loadIni(m_dm.GetFolders().DockLayoutFile());
-    const QByteArray state = fromBase64Text(ini.ReadString(kDockSection, kStateKey, ""));
-    // Qt checks the state's own format and version and ignores a damaged one.
-    if (!state.isEmpty())
-        restoreState(state, kLayoutVersion);
-}
-
-void TFrmMain::storeDockLayout() const {
-    TIniFile ini;
-    ini.WriteString(kDockSection, kStateKey, saveState(kLayoutVersion).toBase64().toStdString());
-    saveIni(ini, m_dm.GetFolders().DockLayoutFile());
-}
-
-void TFrmMain::loadStoredProperties() {
-    const TIniFile ini = loadIni(m_dm.GetFolders().StoredPropertiesFile());
-    for (TNavigationGroup* group : m_navigation->GetGroups())
-        group->SetExpanded(ini.ReadBool(kNavigationSection, group->GetCaption().toStdString(), true));
-    for (int column = 0; column < m_categoryTree->header()->count(); ++column) {
-        const int width = ini.ReadInteger(kCategoryTreeSection, "Width" + std::to_string(column), 0);
-        if (width > 0)
-            m_categoryTree->header()->resizeSection(column, std::min(width, 2000));
-    }
-    m_taskGrid->SetShowPreview(ini.ReadBool(kTaskGridSection, "Preview", false));
-    m_taskGrid->SetAlwaysExpand(ini.ReadBool(kTaskGridSection, "AlwaysExpand", false));
-    // The task grid's grouping and sorting as the user left them.
-    TTMTaskGridModel& model = m_dm.GetTaskViewController().GetTaskGridModel();
-    model.SetGroupColumns(arrangementFromText(ini.ReadString(kTaskGridSection, "Group", "")));
-    model.SetSortColumns(arrangementFromText(ini.ReadString(kTaskGridSection, "Sort", "")));
-}
-
-void TFrmMain::storeStoredProperties() const {
-    const std::string file = m_dm.GetFolders().StoredPropertiesFile();
-    TIniFile ini = loadIni(file);
-    for (TNavigationGroup* group : m_navigation->GetGroups())
-        ini.WriteBool(kNavigationSection, group->GetCaption().toStdString(), group->IsExpanded());
-    for (int column = 0; column < m_categoryTree->header()->count(); ++column)
-        ini.WriteInteger(kCategoryTreeSection, "Width" + std::to_string(column),
-                         m_categoryTree->header()->sectionSize(column));
-    ini.WriteBool(kTaskGridSection, "Preview", m_taskGrid->GetShowPreview());
-    ini.WriteBool(kTaskGridSection, "AlwaysExpand", m_taskGrid->GetAlwaysExpand());
-    const TTMTaskGridModel& model = m_dm.GetTaskViewController().GetTaskGridModel();
-    ini.WriteString(kTaskGridSection, "Group", arrangementText(model.GetGroupColumns()));
-    ini.WriteString(kTaskGridSection, "Sort", arrangementText(model.GetSortColumns()));
-    if (const QDockWidget* dock = GetPanel(QStringLiteral("NavigationBar"))) {
-        ini.WriteBool(kNavigationSection, "Visible", !dock->isHidden());
-        ini.WriteInteger(kNavigationSection, "Width", dock->width());
-    }
-    saveIni(ini, file);
-}
-
-void TFrmMain::RestorePlacement() {
-    TFormPlacement(PlacementFile()).Restore(*this);
-}
-
-void TFrmMain::StoreLayout() {
-    try {
-        TFormPlacement(PlacementFile()).Save(*this);
-    } catch (const std::exception&) {
-    }
-    storeToolBarLayout();
-    storeDockLayout();
-    storeStoredProperties();
-}
-
 // --- menus rebuilt when they open ---
 
 void TFrmMain::rebuildPanelsMenu() {
@@ -999,10 +820,10 @@ void TFrmMain::Restore() {
 
 void TFrmMain::RunTrayHint() {
     const std::string file = PlacementFile();
-    TIniFile ini = loadIni(file);
+    TIniFile ini = LoadLayoutFile(file);
     const int count = std::max(0, ini.ReadInteger(kTraySection, kHintCountKey, kHintCountDefault) - 1);
     ini.WriteInteger(kTraySection, kHintCountKey, count);
-    saveIni(ini, file);
+    SaveLayoutFile(ini, file);
     if (count > 0 && m_tray)
         m_tray->showMessage(QLatin1String(kProductName), QLatin1String(kTrayHintText),
                             QSystemTrayIcon::Information, kTrayHintSeconds * 1000);

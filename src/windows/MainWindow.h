@@ -8,11 +8,13 @@
 // panels hold for them.
 
 #include "shell/DatabaseDialogs.h"
+#include "windows/MainWindowLayout.h"
 #include "windows/Tdm.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <map>
+#include <memory>
 #include <string>
 
 class QCalendarWidget;
@@ -33,8 +35,6 @@ class TTMTaskGridView;
 class TFrmMain final : public QMainWindow, public IDatabaseLifecycleHost {
     Q_OBJECT
 public:
-    // The layout format version of "ver.dsk"; other versions discard the stored layouts.
-    static constexpr int kLayoutVersion = 31;
     // How long the tray balloon stays.
     static constexpr int kTrayHintSeconds = 10;
 
@@ -123,14 +123,9 @@ private:
     // The category tree and the flat category list: controller, context menu, stored widths.
     void bindCategoryViews();
     void createTray();
+    // The layout files, made when first needed (the views are bound by then).
+    TMainWindowLayout& layout();
     void openWindow();
-    void applyLayoutVersion();
-    void loadToolBarLayout();
-    void storeToolBarLayout() const;
-    void loadDockLayout();
-    void storeDockLayout() const;
-    void loadStoredProperties();
-    void storeStoredProperties() const;
     void rebuildPanelsMenu();
     void rebuildFileHistoryMenu();
     void rebuildChangeStatusMenu();
@@ -172,6 +167,7 @@ private:
     std::map<QString, QDockWidget*> m_panels;
     std::vector<QToolBar*> m_windowBars; // the toolbars of the window itself, in default order
     std::vector<QToolBar*> m_panelBars;  // the toolbars docked in panels
+    std::unique_ptr<TMainWindowLayout> m_layout;
     bool m_closed = false;
     bool m_shownOnce = false;
     bool m_activatedOnce = false;
