@@ -22,6 +22,7 @@ LAYERS = [
     "src/model",
     "src/filter",
     "src/database",
+    "src/arrangement",
     "src/exchange",
     "src/messaging",
     "src/shell",

@@ -1,9 +1,9 @@
 #include "windows/MainWindowLayout.h"
 
+#include "arrangement/TaskGridColumns.h"
 #include "shell/AppFolders.h"
 #include "views/framework/DialogBase.h"
 #include "views/framework/QtText.h"
-#include "views/taskgrid/TaskGridColumns.h"
 #include "views/taskgrid/TaskGridModel.h"
 #include "views/taskgrid/TaskGridView.h"
 #include "windows/NavigationBar.h"

@@ -92,32 +92,6 @@ TEST_F(TaskGridModelTest, PassesTheModelTesterFlatSortedGroupedAndThroughRefresh
     EXPECT_EQ(model->rowCount(), 12);
 }
 
-TEST_F(TaskGridModelTest, GroupingByDueDateAndTimePutsTwoTimesOfOneDayIntoOneGroup) {
-    db.add("Morning", fields().due(at(2024, 5, 16, 9, 0)));
-    db.add("Next day", fields().due(at(2024, 5, 17, 9, 0)));
-    db.add("Evening", fields().due(at(2024, 5, 16, 17, 0)));
-    db.add("Someday");
-    build();
-    model->SetGroupColumns({{tcDueDateTime, Qt::AscendingOrder}});
-
-    ASSERT_EQ(model->rowCount(), 3);
-    // Tasks without a due date come first, in a group of their own.
-    EXPECT_EQ(text(model->index(0, 0)), "Due Date&Time:  (1)");
-    const QModelIndex day = model->index(1, 0);
-    EXPECT_EQ(text(day), "Due Date&Time: 16/05/2024 (2)");
-    EXPECT_TRUE(model->IsGroupRow(day));
-    ASSERT_EQ(model->rowCount(day), 2);
-    // Inside the group the manual order stays: the day is the key, not the time.
-    EXPECT_EQ(text(model->index(0, tcName, day)), "Morning");
-    EXPECT_EQ(text(model->index(1, tcName, day)), "Evening");
-    EXPECT_EQ(text(model->index(2, 0)), "Due Date&Time: 17/05/2024 (1)");
-
-    // Sorted, not grouped, the same column compares the full date and time.
-    model->SetGroupColumns({});
-    model->SetSortColumns({{tcDueDateTime, Qt::DescendingOrder}});
-    EXPECT_EQ(names(), (std::vector<std::string>{"Next day", "Evening", "Morning", "Someday"}));
-}
-
 TEST_F(TaskGridModelTest, NestedGroupsCountTheirRowsAndHoldTheTaskRows) {
     db.add("A", fields().priority(tpHigh).category(db.home));
     db.add("B", fields().priority(tpLow).category(db.work));
@@ -139,57 +113,6 @@ TEST_F(TaskGridModelTest, NestedGroupsCountTheirRowsAndHoldTheTaskRows) {
     EXPECT_EQ(names(), (std::vector<std::string>{"D", "A", "C", "B"}));
     EXPECT_EQ(model->IndexOfOrder(2, tcName).parent(), model->index(1, 0, high));
 }
-
-struct SortCase {
-    const char* what;
-    std::vector<TSort> sorting;
-    std::vector<std::string> expected;
-};
-
-void PrintTo(const SortCase& c, std::ostream* os) {
-    *os << c.what;
-}
-
-class TaskGridSortTest : public TaskGridModelTest, public ::testing::WithParamInterface<SortCase> {};
-
-TEST_P(TaskGridSortTest, SortsByTheColumnsCompareRule) {
-    db.add("cherry", fields().priority(tpLow).due(at(2024, 5, 18, 8)).category(db.home));
-    db.add("Banana", fields().priority(tpUrgent).category(db.reports));
-    db.add("apple", fields().priority(tpLow).due(at(2024, 5, 14, 8)).category(db.work));
-    ITMTask& none = db.add("date", fields().priority(tpUrgent).due(at(2024, 5, 16, 8)));
-    none.SetCategory(nullptr);
-    build();
-    const SortCase& c = GetParam();
-    model->SetSortColumns(c.sorting);
-    EXPECT_EQ(names(), c.expected) << c.what;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Columns, TaskGridSortTest,
-    ::testing::Values(SortCase{"names without regard to case",
-                               {{tcName, Qt::AscendingOrder}},
-                               {"apple", "Banana", "cherry", "date"}},
-                      SortCase{"priority, ties in manual order",
-                               {{tcPriority, Qt::AscendingOrder}},
-                               {"cherry", "apple", "Banana", "date"}},
-                      SortCase{"priority descending, then name",
-                               {{tcPriority, Qt::DescendingOrder}, {tcName, Qt::AscendingOrder}},
-                               {"Banana", "date", "apple", "cherry"}},
-                      // "Banana" has no due date: it sorts by its raw time left (its creation instant, now).
-                      SortCase{"time left, also of empty cells",
-                               {{tcTimeLeft, Qt::AscendingOrder}},
-                               {"apple", "Banana", "date", "cherry"}},
-                      SortCase{"days left, empty cells first",
-                               {{tcDaysLeft, Qt::AscendingOrder}},
-                               {"Banana", "apple", "date", "cherry"}},
-                      // Tree order: Work, Reports (below Work), Home; no category first.
-                      SortCase{"category by the tree's order",
-                               {{tcCategory, Qt::AscendingOrder}},
-                               {"date", "apple", "Banana", "cherry"}},
-                      SortCase{"note cannot be sorted",
-                               {{tcNote, Qt::AscendingOrder}},
-                               {"cherry", "Banana", "apple", "date"}}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 TEST_F(TaskGridModelTest, SelectionFocusAndExpandedGroupsFollowTheirTasksThroughRebuilds) {
     ITMTask& report = db.add("Report", fields().category(db.work));
@@ -214,40 +137,6 @@ TEST_F(TaskGridModelTest, SelectionFocusAndExpandedGroupsFollowTheirTasksThrough
     EXPECT_EQ(view.currentIndex(), cell(report, tcName));
     EXPECT_EQ(model->IndexOfTask(report).row(), 2) << "Call, Invoice, Report";
     EXPECT_TRUE(view.selectionModel()->isSelected(cell(report, tcName)));
-}
-
-TEST_F(TaskGridModelTest, FooterAndGroupSummariesFollowTheDisplayRules) {
-    ScopedDurationMode mode(EDurationMode::Default);
-    db.add("One", fields().priority(tpHigh).estimated(1.0 / 24));
-    db.add("Two", fields().priority(tpHigh).estimated(2.0 / 24));
-    db.add("Three", fields().priority(tpLow).estimated(1.5));
-    build();
-
-    EXPECT_EQ(model->FooterText(tcName), "Count: 3");
-    EXPECT_EQ(model->FooterText(tcEstimatedTime), "1d 15h 0m");
-    EXPECT_EQ(model->FooterText(tcActualTime), " 0m");
-    EXPECT_EQ(model->FooterText(tcPriority), "");
-
-    const struct {
-        ESummaryKind kind;
-        const char* text;
-    } cases[] = {{ESummaryKind::Min, "Min:  1h 0m"},
-                 {ESummaryKind::Max, "Max: 1d 12h 0m"},
-                 {ESummaryKind::Average, "AVG:  13h 0m"},
-                 {ESummaryKind::Count, "3"}};
-    for (const auto& c : cases) {
-        model->SetFooterSummary(tcEstimatedTime, c.kind);
-        EXPECT_EQ(model->FooterText(tcEstimatedTime), c.text);
-    }
-    model->SetFooterSummary(tcPriority, ESummaryKind::Max);
-    EXPECT_EQ(model->FooterText(tcPriority), "Max: 3");
-
-    model->SetGroupColumns({{tcPriority, Qt::DescendingOrder}});
-    model->SetGroupSummary(tcEstimatedTime, ESummaryKind::Sum);
-    const QModelIndex high = model->index(0, tcEstimatedTime);
-    EXPECT_EQ(text(high), " 3h 0m");
-    EXPECT_EQ(text(high, TTMTaskGridModel::SummaryTextRole), " 3h 0m");
-    EXPECT_EQ(text(model->index(1, tcEstimatedTime)), "1d 12h 0m");
 }
 
 TEST_F(TaskGridModelTest, CellRolesMarkOverdueDoneAndProgress) {

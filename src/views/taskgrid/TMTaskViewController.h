@@ -9,13 +9,13 @@
 // The grid is any item view over the controller's model (TTMTaskGridModel); focus and selection are
 // those of the view's selection model. Without a view a bare selection model will do.
 
+#include "arrangement/TaskDataSource.h"
 #include "base/DateTime.h"
 #include "model/TMAssignment.h"
 #include "model/TMCategory.h"
 #include "model/TMInterface.h"
 #include "model/TMResource.h"
 #include "views/framework/TMBaseCtrl.h"
-#include "views/taskgrid/TaskDataSource.h"
 #include "views/taskgrid/TaskGridModel.h"
 
 #include <QAbstractItemView>

@@ -1,21 +1,18 @@
 #pragma once
 
-// The task grid's rows: the tasks that pass the work filter, sorted by any number of columns and
-// grouped by any number of columns, with group and footer summaries, as a Qt item model.
-//
-// The model keeps only index vectors: the task manager's tasks by position, the positions shown in
-// display order, and the group nodes over ranges of that order. Values are read from the tasks
-// through the data source when a view asks. A refresh, a sort and a regroup each rebuild the
-// vectors in one pass with precomputed numeric sort keys (texts are ranked once), so comparing two
-// rows never allocates. Persistent indexes (a view's selection, focus and expanded groups) follow
-// their task or group through every rebuild.
+// The task grid's rows as a Qt item model: the task arrangement (the tasks that pass the work
+// filter, sorted and grouped by any number of columns, with group and footer summaries) mapped to
+// indexes. Values are read from the tasks through the data source when a view asks. Persistent
+// indexes (a view's selection, focus and expanded groups) follow their task or group through every
+// rebuild.
 //
 // Without grouping the root's children are the task rows. With grouping the root's children are the
 // groups of the first grouping column, each group's children the groups of the next one, and the
 // groups of the last grouping column hold the task rows. A group row shows "Caption: value (n)".
 
-#include "views/taskgrid/TaskDataSource.h"
-#include "views/taskgrid/TaskGridColumns.h"
+#include "arrangement/TaskArrangement.h"
+#include "arrangement/TaskDataSource.h"
+#include "arrangement/TaskGridColumns.h"
 
 #include <QAbstractItemModel>
 #include <array>
@@ -29,23 +26,6 @@ namespace qel {
 
 class ITMTask;
 class ITMTaskManager;
-
-enum class ESummaryKind : std::uint8_t { None, Sum, Min, Max, Count, Average };
-
-// What a summary collected over a set of rows.
-struct TSummaryValue {
-    int Rows = 0;   // rows counted
-    int Values = 0; // rows with a value
-    double Sum = 0;
-    double Min = 0;
-    double Max = 0;
-};
-
-// The text a footer or group summary shows. On "Estimated Time" and "Actual Time" sums, minimums,
-// maximums and averages are duration texts in the chosen mode ("Min: ", "Max: ", "AVG: " in front;
-// a sum has no prefix) and a count is the plain number; elsewhere a count reads "Count: " and the
-// number.
-std::string summaryText(int column, ESummaryKind kind, const TSummaryValue& value);
 
 class TTMTaskGridModel final : public QAbstractItemModel {
     Q_OBJECT
@@ -71,8 +51,7 @@ public:
         Qt::SortOrder Order = Qt::AscendingOrder;
         friend bool operator==(const TSortColumn&, const TSortColumn&) = default;
     };
-    // Whether the task at the manager position is shown; accepted arrives filled with ones.
-    using TRowFilter = std::function<void(const ITMTaskManager& tasks, std::vector<std::uint8_t>& accepted)>;
+    using TRowFilter = TTaskArrangement::TRowFilter;
     // A click on a "Done" check box.
     using TDoneHandler = std::function<void(ITMTask& task)>;
 
@@ -80,6 +59,8 @@ public:
     ~TTMTaskGridModel() override;
 
     TTMTaskDataSource& GetDataSource() const { return m_source; }
+    // The rows as arranged, for exports and printing.
+    const TTaskArrangement& GetArrangement() const { return m_arrangement; }
 
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
@@ -101,7 +82,7 @@ public:
     // The data changed: re-reads the task list, re-filters, re-sorts and regroups. Sorting and
     // grouping use the values read at the last refresh.
     void Refresh();
-    void SetRowFilter(TRowFilter filter) { m_rowFilter = std::move(filter); }
+    void SetRowFilter(TRowFilter filter) { m_arrangement.SetRowFilter(std::move(filter)); }
     void SetDoneHandler(TDoneHandler handler) { m_doneHandler = std::move(handler); }
 
     // Sorting: the columns in sort priority order. Columns that cannot be sorted are dropped; a
@@ -109,13 +90,13 @@ public:
     const std::vector<TSortColumn>& GetSortColumns() const { return m_sortColumns; }
     void SetSortColumns(std::vector<TSortColumn> columns);
     void ClearSorting() { SetSortColumns({}); }
-    bool IsSorted() const { return !m_sortColumns.empty(); }
+    bool IsSorted() const { return m_arrangement.IsSorted(); }
 
     // Grouping: the columns from the outermost group inwards, each with its group order. Columns
     // that cannot group are dropped.
     const std::vector<TSortColumn>& GetGroupColumns() const { return m_groupColumns; }
     void SetGroupColumns(std::vector<TSortColumn> columns);
-    bool IsGrouped() const { return !m_groupColumns.empty(); }
+    bool IsGrouped() const { return m_arrangement.IsGrouped(); }
 
     // Summaries, one kind per column. The footer starts with the count under "Name" and the sums of
     // "Estimated Time" and "Actual Time"; group rows start without summaries.
@@ -132,12 +113,12 @@ public:
     void SetStrikeOutCompleted(bool strikeOut);
 
     // Rows in display order: the task rows as if every group were expanded.
-    int VisibleTaskCount() const { return static_cast<int>(m_order.size()); }
+    int VisibleTaskCount() const { return m_arrangement.VisibleTaskCount(); }
     // The task of the display-order position; nullptr when out of range or deleted since the last
     // refresh.
-    ITMTask* VisibleTask(int order) const;
+    ITMTask* VisibleTask(int order) const { return m_arrangement.VisibleTask(order); }
     // The display-order position of the task, or -1 when it is not shown.
-    int OrderOfTask(const ITMTask& task) const;
+    int OrderOfTask(const ITMTask& task) const { return m_arrangement.OrderOfTask(task); }
     QModelIndex IndexOfOrder(int order, int column = 0) const;
     QModelIndex IndexOfTask(const ITMTask& task, int column = 0) const;
     // -1 for group rows and invalid indexes.
@@ -151,19 +132,11 @@ signals:
     void GroupingChanged();
 
 private:
-    // One group: a range of the display order with the same key in its grouping column.
-    struct TGroup {
-        int Parent = -1; // -1 for the outermost groups
-        int Level = 0;
-        int Column = 0;
-        int FirstRow = 0; // into m_order
-        int RowCount = 0;
-        int FirstChild = -1; // the first subgroup; -1 at the innermost level
-        int ChildCount = 0;
-        int RowInParent = 0;
-        double Key = 0;   // the numeric key (a text's rank)
-        int TextKey = -1; // index into m_groupTexts for texts and categories
-    };
+    using TGroup = TTaskArrangement::TGroup;
+    // The arrangement's vectors.
+    const std::vector<TGroup>& groups() const { return m_arrangement.Groups(); }
+    const std::vector<int>& displayOrder() const { return m_arrangement.Order(); }
+    const std::vector<ITMTask*>& tasks() const { return m_arrangement.Tasks(); }
     // What a persistent index stood for before a rebuild.
     struct TPersistentRef {
         const ITMTask* Task = nullptr;
@@ -171,76 +144,28 @@ private:
         int Column = 0;
     };
 
-    enum class EStage { Filter, Sort, Group };
+    using EStage = TTaskArrangement::EStage;
     // Rebuilds from the stage on, keeping persistent indexes on their tasks and groups.
     void rebuild(EStage from);
-    void filterRows();
-    void sortRows();
-    void groupRows();
-    // The footer depends on the rows shown, the group summaries on the groups.
-    void computeFooter();
-    void computeGroupSummaries();
-    // The sort keys of the column for every shown row v (by its index in m_visible): numbers, null
-    // before every value, texts by rank. Kept until the next refilter, so that a new sort or grouping
-    // computes only the columns it adds.
-    const std::vector<double>& columnKeys(int column, bool grouped);
-    // How many rows ahead a pass over many tasks requests a task's memory.
-    static constexpr std::size_t kLookAhead = 16;
-    void prefetchTask(std::size_t visibleRow) const;
-    void appendGroups(int first, int count, int level, int parent);
 
     int groupIdOf(const QModelIndex& index) const; // the group a group row stands for
     int orderOfTaskIndex(const QModelIndex& index) const;
-    ITMTask* liveTask(int position) const;
     QVariant taskData(const QModelIndex& index, int role) const;
     QVariant groupData(int group, int column, int role) const;
     QString groupCaption(int group) const;
-    // The summary of the column over positions[firstRow .. firstRow + rowCount).
-    TSummaryValue collect(const std::vector<int>& positions, int firstRow, int rowCount, int column) const;
     void mapPersistent(const std::vector<TPersistentRef>& refs, const std::vector<TGroup>& oldGroups,
                        const std::vector<std::string>& oldTexts, QModelIndexList& to) const;
 
+    // The arrangement's columns in Qt's terms.
+    static std::vector<TArrangeColumn> toArrange(const std::vector<TSortColumn>& columns);
+    static std::vector<TSortColumn> fromArrange(const std::vector<TArrangeColumn>& columns);
+
     TTMTaskDataSource& m_source;
-    TRowFilter m_rowFilter;
+    TTaskArrangement m_arrangement;
     TDoneHandler m_doneHandler;
     std::vector<TSortColumn> m_sortColumns;
     std::vector<TSortColumn> m_groupColumns;
-    std::array<ESummaryKind, kTaskColumnCount> m_footerKinds{};
-    std::array<ESummaryKind, kTaskColumnCount> m_groupKinds{};
     bool m_strikeOut = false;
-
-    // Every task of the manager at the last refresh, by position. Compared, never dereferenced,
-    // without checking that the manager still holds the task at that position.
-    std::vector<ITMTask*> m_tasks;
-    std::vector<std::uint8_t> m_accepted;
-    // The positions of the shown tasks in manager order, and the same in display order.
-    std::vector<int> m_visible;
-    std::vector<int> m_order;
-    // Manager position -> display order, -1 for hidden tasks.
-    std::vector<int> m_orderOfPosition;
-    // The keys of the recently used columns, for the rows of the last refilter.
-    struct TColumnKeys {
-        int Column = 0;
-        bool Grouped = false;
-        std::vector<double> Keys;
-    };
-    static constexpr std::size_t kKeyCacheSize = 8;
-    std::vector<TColumnKeys> m_keyCache;
-    // The sort keys of every level, row by row (m_sortKeys[v * m_levelCount + level], descending
-    // levels negated), and the permutation of m_visible they sort.
-    std::vector<double> m_sortKeys;
-    std::size_t m_levelCount = 0;
-    std::vector<int> m_permutation;
-
-    std::vector<TGroup> m_groups;
-    int m_topGroupCount = 0;
-    // The innermost groups, which hold the task rows, start here and run to the end in display order.
-    std::ptrdiff_t m_innermostBegin = 0;
-    std::vector<std::string> m_groupTexts;
-    // Group summaries: m_groupSummaries[group * m_groupSummaryColumns.size() + i].
-    std::vector<int> m_groupSummaryColumns;
-    std::vector<TSummaryValue> m_groupSummaries;
-    std::array<TSummaryValue, kTaskColumnCount> m_footer{};
 };
 
 } // namespace qel

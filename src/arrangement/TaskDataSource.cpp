@@ -1,4 +1,4 @@
-#include "views/taskgrid/TaskDataSource.h"
+#include "arrangement/TaskDataSource.h"
 
 #include "base/Clock.h"
 #include "base/Text.h"

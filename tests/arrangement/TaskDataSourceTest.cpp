@@ -1,7 +1,7 @@
-#include "views/taskgrid/TaskDataSource.h"
+#include "arrangement/TaskDataSource.h"
 
-#include "TaskGridTestSupport.h"
 #include "model/Task.h"
+#include "support/TaskListDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 class TaskDataSourceTest : public ::testing::Test {
 protected:
-    GridDatabase db;
+    TaskListDatabase db;
     TTMTaskDataSource source{&db.facade};
 };
 
@@ -52,7 +52,8 @@ TEST_F(TaskDataSourceTest, ItemValuesFollowTheTaskState) {
     EXPECT_TRUE(source.SetValue(0, tiDone, TTaskValue(true)));
     EXPECT_TRUE(task.GetDone());
     EXPECT_FALSE(source.SetValue(0, tiName, TTaskValue(std::string("x"))));
-    EXPECT_EQ(std::get<TTaskDateTimeValue>(source.ValueOf(task, tiDateCompleted)).Value, GridDatabase::kNow);
+    EXPECT_EQ(std::get<TTaskDateTimeValue>(source.ValueOf(task, tiDateCompleted)).Value,
+              TaskListDatabase::kNow);
     EXPECT_TRUE(isNull(source.ValueOf(task, tiTimeLeft)));
     EXPECT_TRUE(isNull(source.ValueOf(task, tiDaysLeft)));
 }
@@ -102,7 +103,7 @@ TEST_F(TaskDataSourceTest, ATaskWithoutDueDateShowsEmptyDueCellsButSortsByItsRaw
     EXPECT_FALSE(source.IsOverdue(task));
     source.PrepareKeys();
     // Its once rule starts at its creation: the time left is that instant minus now.
-    EXPECT_DOUBLE_EQ(source.NumericKey(task, tcTimeLeft, false), task.GetDueDate() - GridDatabase::kNow);
+    EXPECT_DOUBLE_EQ(source.NumericKey(task, tcTimeLeft, false), task.GetDueDate() - TaskListDatabase::kNow);
 }
 
 TEST_F(TaskDataSourceTest, EstimatedTimeFollowsTheChosenDurationMode) {

@@ -1,15 +1,12 @@
-#include "TaskGridTestSupport.h"
+#include "support/TaskListDatabase.h"
 
 #include "model/TMUpdateBracket.h"
 
-#include <QtGlobal>
 #include <memory>
-#include <mutex>
 
 namespace qel::test {
 
-GridDatabase::GridDatabase() {
-    guiApplication();
+TaskListDatabase::TaskListDatabase() {
     facade.SetPrompt(&prompt);
     ITMCategory& root = facade.GetCategoryManager()->GetRoot();
     work = &root.AddChild();
@@ -28,7 +25,7 @@ GridDatabase::GridDatabase() {
     bob->SetDepartment("IT");
 }
 
-ITMTask& GridDatabase::add(const std::string& name, const TaskFields& given) {
+ITMTask& TaskListDatabase::add(const std::string& name, const TaskFields& given) {
     ITMTask& task = tasks().NewTask();
     task.SetName(name);
     task.SetPriority(given.Priority);
@@ -43,14 +40,14 @@ ITMTask& GridDatabase::add(const std::string& name, const TaskFields& given) {
     return task;
 }
 
-ITMTask& GridDatabase::addAnnounced(const std::string& name) {
+ITMTask& TaskListDatabase::addAnnounced(const std::string& name) {
     TTMUpdateBracket bracket(facade);
     ITMTask& task = add(name);
     tasks().NotifyTaskAdded(task);
     return task;
 }
 
-const TMemoryStream& GridDatabase::stream() const {
+const TMemoryStream& TaskListDatabase::stream() const {
     return dynamic_cast<const TMemoryStream&>(*facade.GetStream());
 }
 

@@ -10,10 +10,10 @@
 // list: dates with the short date and the time, durations in the chosen mode, time left only for
 // open tasks with a due date, categories by the category tree's order.
 
+#include "arrangement/TaskGridColumns.h"
 #include "base/DateTime.h"
 #include "base/FormatSettings.h"
 #include "model/TMInterface.h"
-#include "views/taskgrid/TaskGridColumns.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "views/taskgrid/TaskGridColumns.h"
+#include "arrangement/TaskGridColumns.h"
 
 namespace qel {
 
