@@ -36,15 +36,6 @@ std::optional<TDateTime> dateTimeOf(const TTaskValue& value) {
     return std::nullopt;
 }
 
-// Trailing blanks, tabs and line breaks.
-std::string trimRight(std::string text) {
-    std::size_t end = text.size();
-    while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    text.resize(end);
-    return text;
-}
-
 void rankCategories(const ITMCategory& category, std::unordered_map<const ITMCategory*, int>& rank) {
     for (int i = 0; i < category.GetChildCount(); ++i) {
         const ITMCategory& child = category.GetChild(i);
@@ -84,25 +75,13 @@ TTaskValue TTMTaskDataSource::GetValue(int record, int item) const {
 bool TTMTaskDataSource::SetValue(int record, int item, const TTaskValue& value) {
     ITMTask* task = GetRecordTask(record);
     const auto* done = std::get_if<bool>(&value);
-    if (!task || item != tiDone || !done)
+    if (!task || item != tfDone || !done)
         return false;
     task->SetDone(*done);
     return true;
 }
 
 // The assignment manager rebuilds a task's resource texts whenever they are asked for.
-const std::string& TTMTaskDataSource::resourceNames(ITMTask& task) const {
-    if (task.GetResourcesDirty() && m_facade && m_facade->GetAssignmentManager())
-        m_facade->GetAssignmentManager()->GetResourceNamesText(task);
-    return task.GetResourceNames();
-}
-
-const std::string& TTMTaskDataSource::resourceDepartments(ITMTask& task) const {
-    if (task.GetResourcesDirty() && m_facade && m_facade->GetAssignmentManager())
-        m_facade->GetAssignmentManager()->GetResourceDepartmentsText(task);
-    return task.GetResourceDepartments();
-}
-
 void TTMTaskDataSource::resourceText(const ITMTask& task, bool departments, std::string& text) const {
     // The same text as the assignment manager's, built in place: the names (or departments) of the
     // assigned resources in assignment order, joined by ", ".
@@ -193,61 +172,11 @@ std::string TTMTaskDataSource::PreviewText(const ITMTask& task) {
 }
 
 TTaskValue TTMTaskDataSource::ValueOf(ITMTask& task, int item) const {
-    const auto dateTime = [](TDateTime value) { return TTaskValue(TTaskDateTimeValue{value}); };
-    switch (item) {
-    case tiName:
-        return task.GetName();
-    case tiNote:
+    if (item == tfNote)
         return NoteText(task);
-    case tiPriority:
-        return std::int64_t{task.GetPriority()};
-    case tiDueDateTime:
-        return task.GetIsDueDate() ? dateTime(task.GetDueDate()) : TTaskValue();
-    case tiDone:
-        return task.GetDone();
-    case tiCategoryName:
-        return task.GetCategory() ? TTaskValue(task.GetCategory()->GetName()) : TTaskValue();
-    case tiHasReminder:
-        return task.GetIsReminder();
-    case tiReminderTime: {
-        const TDateTime alarm = task.GetEffectiveAlarm();
-        return alarm > 0 ? dateTime(alarm) : TTaskValue();
-    }
-    case tiCategoryId:
-        return task.GetCategory() ? TTaskValue(task.GetCategory()->GetId()) : TTaskValue();
-    case tiComplete:
-        return std::int64_t{task.GetComplete()};
-    case tiTimeLeft:
-        return hasOpenDueDate(task) ? TTaskValue(task.GetTimeLeft()) : TTaskValue();
-    case tiStatus:
-        return std::int64_t{task.GetStatus()};
-    case tiHyperlink:
-        return task.GetHyperlink();
-    case tiDateCreated:
-        return dateTime(task.GetDateCreated());
-    case tiDateOpened:
-        return task.GetStatus() == tsCreated ? TTaskValue() : dateTime(task.GetDateOpened());
-    case tiDateCompleted:
-        return task.GetDone() ? dateTime(task.GetDateCompleted()) : TTaskValue();
-    case tiDateModified:
-        return dateTime(task.GetDateModified());
-    case tiResources:
-        return resourceNames(task);
-    case tiDepartments:
-        return resourceDepartments(task);
-    case tiStateImage:
-        return std::int64_t{task.GetStateFlags()};
-    case tiDueDate:
-        return task.GetIsDueDate() ? dateTime(wholeDay(task.GetDueDate())) : TTaskValue();
-    case tiDaysLeft:
-        return hasOpenDueDate(task) ? TTaskValue(task.GetDaysLeft()) : TTaskValue();
-    case tiEstimatedTime:
-        return task.GetEstimatedTime();
-    case tiActualTime:
-        return task.GetActualTime();
-    default:
+    if (!findTaskField(item))
         return {};
-    }
+    return taskFieldValue(task, static_cast<ETaskField>(item));
 }
 
 std::string TTMTaskDataSource::DisplayText(ITMTask& task, int column) const {

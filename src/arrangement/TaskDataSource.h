@@ -28,19 +28,6 @@ namespace qel {
 class ITMCategory;
 class ITMResource;
 
-// A date-time value of a record (a serial), told apart from a plain number.
-struct TTaskDateTimeValue {
-    TDateTime Value = 0;
-    friend bool operator==(const TTaskDateTimeValue&, const TTaskDateTimeValue&) = default;
-};
-
-// The value of one record item: null, boolean, whole number, float, date-time or text.
-using TTaskValue = std::variant<std::monostate, bool, std::int64_t, double, TTaskDateTimeValue, std::string>;
-
-inline bool isNull(const TTaskValue& value) {
-    return std::holds_alternative<std::monostate>(value);
-}
-
 class TTMTaskDataSource {
 public:
     explicit TTMTaskDataSource(ITMKernel* facade = nullptr) : m_facade(facade) {}
@@ -61,7 +48,8 @@ public:
     ITMTask* GetRecordTask(int record) const;
     // The task's identifier text; empty outside the range.
     std::string GetRecordKey(int record) const;
-    // The value of item n of the record; null outside the range and for unknown items.
+    // The value of field n of the record (as the registry of task fields gives it, the note as the
+    // option above says); null outside the range and for unknown fields.
     TTaskValue GetValue(int record, int item) const;
     // Writing item 5 sets the task's completed flag; other items are read-only. False when nothing
     // was written.
@@ -107,9 +95,6 @@ public:
     std::optional<double> SummaryValue(ITMTask& task, int column) const;
 
 private:
-    // Rebuilds stale resource texts before they are read.
-    const std::string& resourceNames(ITMTask& task) const;
-    const std::string& resourceDepartments(ITMTask& task) const;
     // The resource names or departments of the task, built into text.
     void resourceText(const ITMTask& task, bool departments, std::string& text) const;
     // The date-time a date column shows, nothing for null.

@@ -4,39 +4,13 @@
 // the data source item each one shows, and what the user may do with them (group, sort, filter
 // through the header drop-down), in the grid's initial column order.
 
+#include "model/TaskFields.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 namespace qel {
-
-// The item numbers of a task record (TTMTaskDataSource); any other number yields null.
-enum ETaskItem : int {
-    tiName = 1,
-    tiNote = 2,
-    tiPriority = 3,
-    tiDueDateTime = 4,
-    tiDone = 5,
-    tiCategoryName = 6,
-    tiHasReminder = 7,
-    tiReminderTime = 8,
-    tiCategoryId = 9,
-    tiComplete = 11,
-    tiTimeLeft = 12,
-    tiStatus = 13,
-    tiHyperlink = 14,
-    tiDateCreated = 15,
-    tiDateOpened = 16,
-    tiDateCompleted = 17,
-    tiDateModified = 18,
-    tiResources = 19,
-    tiDepartments = 20,
-    tiStateImage = 21,
-    tiDueDate = 22,
-    tiDaysLeft = 23,
-    tiEstimatedTime = 24,
-    tiActualTime = 25,
-};
 
 // The grid columns, by position in the initial order.
 enum ETaskColumn : int {
@@ -84,7 +58,7 @@ enum class ETaskColumnKind : std::uint8_t {
 struct TTaskGridColumn {
     std::string_view Name;    // component name, as column layouts store it
     std::string_view Caption; // header caption
-    ETaskItem Item;
+    ETaskField Item;          // the field the column shows
     ETaskColumnKind Kind;
     bool Visible;                 // shown at start
     bool Groupable;               //

@@ -201,8 +201,8 @@ std::string formatText(std::string_view format, std::initializer_list<FormatArg>
         ++i;
         const FormatArg& arg = *next++;
         if (const auto* number = std::get_if<std::int64_t>(&arg)) {
-            const std::int64_t v = kind == 'u' ? static_cast<std::int64_t>(static_cast<std::uint32_t>(*number))
-                                               : *number;
+            const std::int64_t v =
+                kind == 'u' ? static_cast<std::int64_t>(static_cast<std::uint32_t>(*number)) : *number;
             out += std::to_string(v);
         } else {
             out += std::get<std::string_view>(arg);
@@ -219,6 +219,14 @@ std::string trim(std::string_view text) {
     while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
         --e;
     return std::string(text.substr(b, e - b));
+}
+
+std::string trimRight(std::string text) {
+    std::size_t end = text.size();
+    while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        --end;
+    text.resize(end);
+    return text;
 }
 
 } // namespace qel

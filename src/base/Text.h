@@ -41,5 +41,7 @@ using FormatArg = std::variant<std::int64_t, std::string_view>;
 std::string formatText(std::string_view format, std::initializer_list<FormatArg> args);
 
 std::string trim(std::string_view text);
+// Without trailing blanks, tabs and line breaks.
+std::string trimRight(std::string text);
 
 } // namespace qel

@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "model/TMAssignment.h"
 #include "model/TMCategory.h"
+#include "model/TaskFields.h"
 
 namespace qel {
 
@@ -33,18 +34,6 @@ std::string escapeText(std::string_view text) {
     return out;
 }
 
-// The resource texts, rebuilt from the assignments when they are out of date.
-std::string resourceText(ITMTask& task, bool departments) {
-    if (task.GetResourcesDirty()) {
-        if (ITMTaskManager* manager = task.GetManager()) {
-            if (ITMAssignmentManager* assignments = manager->GetFacade().GetAssignmentManager())
-                return departments ? assignments->GetResourceDepartmentsText(task)
-                                   : assignments->GetResourceNamesText(task);
-        }
-    }
-    return departments ? task.GetResourceDepartments() : task.GetResourceNames();
-}
-
 // Links that would run a script when clicked in a mail or on the published page.
 bool isScriptLink(std::string_view link) {
     std::string scheme;
@@ -60,10 +49,6 @@ bool isScriptLink(std::string_view link) {
     }
     scheme = asciiLowerCase(scheme);
     return scheme == "javascript" || scheme == "vbscript" || scheme == "data";
-}
-
-std::string noteText(const ITMTask& task) {
-    return joinLines(task.GetNote());
 }
 
 } // namespace
@@ -96,61 +81,23 @@ std::string TTaskToHTML::LinkCell(const ITMTask& task) {
 }
 
 std::string TTaskToHTML::NoteBlock(const ITMTask& task) {
-    return "<pre><i>" + Escape(noteText(task)) + "</i></pre>";
+    return "<pre><i>" + Escape(joinLines(task.GetNote())) + "</i></pre>";
 }
 
 std::string TTaskToHTML::CellText(ITMTask& task, std::int32_t columnId) {
-    switch (columnId) {
-    case tdfId:
-        return Escape(task.GetId());
-    case tdfName:
-        return Escape(task.GetName());
-    case tdfNote:
-        return Escape(noteText(task));
-    case tdfPriority:
-        return Escape(task.GetPriorityText());
-    case tdfDueDateTime:
-        return Escape(task.GetDueDateText());
-    case tdfDone:
-        return task.GetDone() ? "Complete" : "Uncomplete";
-    case tdfCategory:
-        return Escape(task.GetCategory() ? task.GetCategory()->GetName() : std::string());
-    case tdfComplete:
-        return Escape(task.GetCompleteText());
-    case tdfTimeLeft:
-        return Escape(task.GetTimeLeftText());
-    case tdfStatus:
-        return Escape(task.GetStatusText());
-    case tdfHyperlink:
-        return Escape(task.GetHyperlink());
-    case tdfDateCreated:
-        return Escape(task.GetDateCreatedText());
-    case tdfDateOpened:
-        return Escape(task.GetDateOpenedText());
-    case tdfDateCompleted:
-        return Escape(task.GetDateCompletedText());
-    case tdfDateModified:
-        return Escape(task.GetDateModifiedText());
-    case tdfResources:
-        return Escape(resourceText(task, false));
-    case tdfResourceDepartments:
-        return Escape(resourceText(task, true));
-    case tdfState:
-        return Escape(task.GetStateText());
-    case tdfEstimatedTime:
-        return Escape(task.GetEstimatedTimeText());
-    case tdfActualTime:
-        return Escape(task.GetActualTimeText());
-    default:
-        // "Due Date" and "Days Left" have no task text of their own.
+    // "Due Date" and "Days Left" have no task text of their own in a report, and the grid's own
+    // fields (7 to 10) are not offered.
+    const TTaskField* field = findTaskField(columnId);
+    if (!field || columnId == tfDueDate || columnId == tfDaysLeft ||
+        (columnId >= tfHasReminder && columnId <= tfCategoryId))
         return "&nbsp;";
-    }
+    return Escape(taskFieldText(task, field->Field));
 }
 
 bool TTaskToHTML::NoteIncluded() const {
     for (int i = 0; i < m_columns.GetCount(); ++i) {
         const TTaskColumn* column = m_columns.GetColumn(i);
-        if (column && column->Visible && column->FieldId == tdfNote)
+        if (column && column->Visible && column->FieldId == tfNote)
             return true;
     }
     return false;
@@ -165,8 +112,8 @@ void TTaskToHTML::BuildDocument(std::vector<std::string>& lines, const TTaskRefL
     if (present.empty())
         return;
     const std::string escapedTitle = escapeText(title);
-    lines.insert(lines.end(), {"<html>", "<head>", "<meta charset=\"utf-8\">", "<title>", escapedTitle, "</title>", "</head>", "<body>",
-                               "<h3>" + escapedTitle + "</h3>"});
+    lines.insert(lines.end(), {"<html>", "<head>", "<meta charset=\"utf-8\">", "<title>", escapedTitle,
+                               "</title>", "</head>", "<body>", "<h3>" + escapedTitle + "</h3>"});
     if (present.size() == 1)
         Card(lines, *present.front());
     else
@@ -178,7 +125,7 @@ void TTaskToHTML::Table(std::vector<std::string>& lines, const TTaskRefList& tas
     std::vector<const TTaskColumn*> cells;
     for (int i = 0; i < m_columns.GetCount(); ++i) {
         const TTaskColumn* column = m_columns.GetColumn(i);
-        if (column && column->Visible && column->FieldId != tdfNote)
+        if (column && column->Visible && column->FieldId != tfNote)
             cells.push_back(column);
     }
     const bool withNote = NoteIncluded();
@@ -195,12 +142,12 @@ void TTaskToHTML::Table(std::vector<std::string>& lines, const TTaskRefList& tas
         lines.push_back("<tr>");
         for (const TTaskColumn* column : cells) {
             lines.push_back("<td align=\"" + AlignmentWord(column->Alignment) + "\">");
-            lines.push_back(column->FieldId == tdfHyperlink ? LinkCell(*task)
-                                                            : CellText(*task, column->FieldId));
+            lines.push_back(column->FieldId == tfHyperlink ? LinkCell(*task)
+                                                           : CellText(*task, column->FieldId));
             lines.push_back("</td>");
         }
         lines.push_back("</tr>");
-        if (withNote && !noteText(*task).empty()) {
+        if (withNote && !task->GetNote().empty()) {
             lines.push_back("<tr>");
             lines.push_back("<td colspan=\"" + std::to_string(cells.size()) + "\">");
             lines.push_back(NoteBlock(*task));
@@ -215,13 +162,13 @@ void TTaskToHTML::Card(std::vector<std::string>& lines, ITMTask& task) const {
     lines.push_back(R"(<table border="0" cellpaddig="2" cellspacing="2">)");
     for (int i = 0; i < m_columns.GetCount(); ++i) {
         const TTaskColumn* column = m_columns.GetColumn(i);
-        if (!column || !column->Visible || column->FieldId == tdfNote)
+        if (!column || !column->Visible || column->FieldId == tfNote)
             continue;
         lines.push_back("<tr>");
         lines.push_back(R"(<td align="right">)");
         lines.push_back("<b>" + escapeText(column->Caption) + ":</b>");
         lines.push_back("</td>");
-        if (column->FieldId == tdfHyperlink) {
+        if (column->FieldId == tfHyperlink) {
             lines.push_back("<td align=\"" + AlignmentWord(column->Alignment) + "\">");
             lines.push_back(LinkCell(task));
         } else {
@@ -232,7 +179,7 @@ void TTaskToHTML::Card(std::vector<std::string>& lines, ITMTask& task) const {
         lines.push_back("</tr>");
     }
     lines.push_back("</table>");
-    if (NoteIncluded() && !noteText(task).empty())
+    if (NoteIncluded() && !task.GetNote().empty())
         lines.push_back("<br>" + NoteBlock(task));
 }
 

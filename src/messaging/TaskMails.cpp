@@ -6,6 +6,7 @@
 #include "exchange/TaskToHTML.h"
 #include "messaging/TempFile.h"
 #include "model/TMCategory.h"
+#include "model/TaskFields.h"
 
 #include <algorithm>
 #include <map>
@@ -16,52 +17,34 @@ namespace qel {
 
 namespace {
 
-std::string resourceNames(ITMTask& task) {
-    if (task.GetResourcesDirty())
-        if (ITMTaskManager* manager = task.GetManager())
-            if (ITMAssignmentManager* assignments = manager->GetFacade().GetAssignmentManager())
-                return assignments->GetResourceNamesText(task);
-    return task.GetResourceNames();
-}
+// The task placeholders of a mail text (their names without the percent signs) and the fields they
+// stand for.
+constexpr std::pair<std::string_view, ETaskField> kTaskPlaceholders[] = {
+    {"TaskName", tfName},
+    {"TaskPriority", tfPriority},
+    {"CategoryName", tfCategory},
+    {"TaskStatus", tfStatus},
+    {"TaskComplete", tfComplete},
+    {"TaskEstimatedTime", tfEstimatedTime},
+    {"TaskActualTime", tfActualTime},
+    {"TaskDueDate", tfDueDate},
+    {"TaskDueDateTime", tfDueDateTime},
+    {"TaskReminderTime", tfReminderTime},
+    {"TaskAssignments", tfResources},
+    {"TaskDateCreated", tfDateCreated},
+    {"TaskDateOpened", tfDateOpened},
+    {"TaskDateCompleted", tfDateCompleted},
+    {"TaskDateModified", tfDateModified},
+    {"TaskDaysLeft", tfDaysLeft},
+    {"TaskTimeLeft", tfTimeLeft},
+    {"TaskDone", tfDone},
+};
 
-// The text of a task placeholder (its name without the percent signs); nothing for other names.
+// The text of a task placeholder; nothing for other names.
 std::optional<std::string> placeholderValue(std::string_view name, ITMTask& task) {
-    if (name == "TaskName")
-        return task.GetName();
-    if (name == "TaskPriority")
-        return task.GetPriorityText();
-    if (name == "CategoryName")
-        return task.GetCategory() ? task.GetCategory()->GetName() : std::string();
-    if (name == "TaskStatus")
-        return task.GetStatusText();
-    if (name == "TaskComplete")
-        return task.GetCompleteText();
-    if (name == "TaskEstimatedTime")
-        return task.GetEstimatedTimeText();
-    if (name == "TaskActualTime")
-        return task.GetActualTimeText();
-    if (name == "TaskDueDate")
-        return dateToText(task.GetDueDate());
-    if (name == "TaskDueDateTime")
-        return task.GetDueDateText();
-    if (name == "TaskReminderTime")
-        return task.GetIsReminder() ? task.GetReminderText() : std::string();
-    if (name == "TaskAssignments")
-        return resourceNames(task);
-    if (name == "TaskDateCreated")
-        return task.GetDateCreatedText();
-    if (name == "TaskDateOpened")
-        return task.GetDateOpenedText();
-    if (name == "TaskDateCompleted")
-        return task.GetDateCompletedText();
-    if (name == "TaskDateModified")
-        return task.GetDateModifiedText();
-    if (name == "TaskDaysLeft")
-        return task.GetDaysLeftText();
-    if (name == "TaskTimeLeft")
-        return task.GetTimeLeftText();
-    if (name == "TaskDone")
-        return task.GetDone() ? "Complete" : "Uncomplete";
+    for (const auto& [placeholder, field] : kTaskPlaceholders)
+        if (placeholder == name)
+            return taskFieldText(task, field);
     return std::nullopt;
 }
 

@@ -53,23 +53,6 @@ std::string statusName(std::uint8_t status) {
     return enumName(kStatusNames, status);
 }
 
-const std::vector<TTaskFieldInfo>& taskFields() {
-    static const std::vector<TTaskFieldInfo> fields = {
-        {kFieldDone, "Completion"},
-        {kFieldStatus, "Status"},
-        {kFieldPriority, "Priority"},
-        {kFieldAssignment, "Assignment"},
-        {kFieldTaskName, "Name"},
-        {kFieldDueDate, "Due Date"},
-        {kFieldDateCreated, "Date Created"},
-        {kFieldDateModified, "Date Modified"},
-        {kFieldDateOpened, "Date Opened"},
-        {kFieldDateCompleted, "Date Completted"},
-        {kFieldCategory, "Category"},
-    };
-    return fields;
-}
-
 TTMRecurrenceRuleBase* ITMTask::GetActiveRule() const {
     return GetRules().FindByKind(GetActiveRuleKind());
 }

@@ -40,13 +40,6 @@ inline constexpr std::string_view kFieldDateOpened = "FDateOpened";
 inline constexpr std::string_view kFieldDateCompleted = "FDateCompletted";
 inline constexpr std::string_view kFieldCategory = "FCategory";
 
-struct TTaskFieldInfo {
-    std::string_view Id;
-    std::string_view Caption;
-};
-// The eleven task fields with their captions, in their fixed order.
-const std::vector<TTaskFieldInfo>& taskFields();
-
 class TTMTask final : public ITMTask {
 public:
     ~TTMTask() override;

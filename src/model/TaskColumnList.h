@@ -3,6 +3,8 @@
 // The columns of a task-list report: which task data fields it shows, under which heading, and how
 // they are aligned.
 
+#include "model/TaskFields.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,36 +13,10 @@
 
 namespace qel {
 
-// Task data field numbers: the fields a report column can show (7 to 10 are not used).
-enum ETaskDataField : std::int32_t {
-    tdfId = 0,
-    tdfName = 1,
-    tdfNote = 2,
-    tdfPriority = 3,
-    tdfDueDateTime = 4,
-    tdfDone = 5,
-    tdfCategory = 6,
-    tdfComplete = 11,
-    tdfTimeLeft = 12,
-    tdfStatus = 13,
-    tdfHyperlink = 14,
-    tdfDateCreated = 15,
-    tdfDateOpened = 16,
-    tdfDateCompleted = 17,
-    tdfDateModified = 18,
-    tdfResources = 19,
-    tdfResourceDepartments = 20,
-    tdfState = 21,
-    tdfDueDate = 22,
-    tdfDaysLeft = 23,
-    tdfEstimatedTime = 24,
-    tdfActualTime = 25,
-};
-
 enum ETaskColumnAlignment : std::uint8_t { taLeft = 0, taRight = 1, taCenter = 2 };
 
 struct TTaskColumn {
-    std::int32_t FieldId = 0;
+    std::int32_t FieldId = 0; // an ETaskField number
     std::string Caption;
     bool Visible = true;
     std::uint8_t Alignment = taLeft;

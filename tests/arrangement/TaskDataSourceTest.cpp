@@ -19,9 +19,9 @@ TEST_F(TaskDataSourceTest, RecordsAreTheTasksInManagerOrderKeyedByIdentifier) {
     db.add("Second");
     EXPECT_EQ(source.GetRecordCount(), 2);
     EXPECT_EQ(source.GetRecordKey(0), first.GetId());
-    EXPECT_EQ(std::get<std::string>(source.GetValue(1, tiName)), "Second");
+    EXPECT_EQ(std::get<std::string>(source.GetValue(1, tfName)), "Second");
     // Outside the range (a refresh may be pending) and unknown items: null.
-    EXPECT_TRUE(isNull(source.GetValue(2, tiName)));
+    EXPECT_TRUE(isNull(source.GetValue(2, tfName)));
     EXPECT_EQ(source.GetRecordTask(-1), nullptr);
     EXPECT_TRUE(isNull(source.GetValue(0, 10)));
     EXPECT_TRUE(isNull(source.GetValue(0, 26)));
@@ -32,30 +32,30 @@ TEST_F(TaskDataSourceTest, ItemValuesFollowTheTaskState) {
     db.facade.GetAssignmentManager()->Assign(task, *db.ann);
     db.facade.GetAssignmentManager()->Assign(task, *db.bob);
 
-    EXPECT_EQ(std::get<std::int64_t>(source.ValueOf(task, tiPriority)), 3);
-    EXPECT_EQ(std::get<TTaskDateTimeValue>(source.ValueOf(task, tiDueDateTime)).Value,
+    EXPECT_EQ(std::get<std::int64_t>(source.ValueOf(task, tfPriority)), 3);
+    EXPECT_EQ(std::get<TTaskDateTimeValue>(source.ValueOf(task, tfDueDateTime)).Value,
               at(2024, 5, 20, 9, 30));
-    EXPECT_EQ(std::get<TTaskDateTimeValue>(source.ValueOf(task, tiDueDate)).Value, at(2024, 5, 20));
-    EXPECT_EQ(std::get<std::int64_t>(source.ValueOf(task, tiDaysLeft)), 5);
-    EXPECT_DOUBLE_EQ(std::get<double>(source.ValueOf(task, tiTimeLeft)),
+    EXPECT_EQ(std::get<TTaskDateTimeValue>(source.ValueOf(task, tfDueDate)).Value, at(2024, 5, 20));
+    EXPECT_EQ(std::get<std::int64_t>(source.ValueOf(task, tfDaysLeft)), 5);
+    EXPECT_DOUBLE_EQ(std::get<double>(source.ValueOf(task, tfTimeLeft)),
                      at(2024, 5, 20, 9, 30) - at(2024, 5, 15, 12));
-    EXPECT_EQ(std::get<std::string>(source.ValueOf(task, tiCategoryName)), "Work");
-    EXPECT_EQ(std::get<std::string>(source.ValueOf(task, tiCategoryId)), db.work->GetId());
-    EXPECT_EQ(std::get<std::string>(source.ValueOf(task, tiResources)), "Ann, Bob");
-    EXPECT_EQ(std::get<std::string>(source.ValueOf(task, tiDepartments)), "Sales, IT");
+    EXPECT_EQ(std::get<std::string>(source.ValueOf(task, tfCategory)), "Work");
+    EXPECT_EQ(std::get<std::string>(source.ValueOf(task, tfCategoryId)), db.work->GetId());
+    EXPECT_EQ(std::get<std::string>(source.ValueOf(task, tfResources)), "Ann, Bob");
+    EXPECT_EQ(std::get<std::string>(source.ValueOf(task, tfDepartments)), "Sales, IT");
     // Still "Created": no opening date; not done: no completion date; no reminder time.
-    EXPECT_TRUE(isNull(source.ValueOf(task, tiDateOpened)));
-    EXPECT_TRUE(isNull(source.ValueOf(task, tiDateCompleted)));
-    EXPECT_TRUE(isNull(source.ValueOf(task, tiReminderTime)));
+    EXPECT_TRUE(isNull(source.ValueOf(task, tfDateOpened)));
+    EXPECT_TRUE(isNull(source.ValueOf(task, tfDateCompleted)));
+    EXPECT_TRUE(isNull(source.ValueOf(task, tfReminderTime)));
 
     // Writing item 5 completes the task; a completed task has no time or days left.
-    EXPECT_TRUE(source.SetValue(0, tiDone, TTaskValue(true)));
+    EXPECT_TRUE(source.SetValue(0, tfDone, TTaskValue(true)));
     EXPECT_TRUE(task.GetDone());
-    EXPECT_FALSE(source.SetValue(0, tiName, TTaskValue(std::string("x"))));
-    EXPECT_EQ(std::get<TTaskDateTimeValue>(source.ValueOf(task, tiDateCompleted)).Value,
+    EXPECT_FALSE(source.SetValue(0, tfName, TTaskValue(std::string("x"))));
+    EXPECT_EQ(std::get<TTaskDateTimeValue>(source.ValueOf(task, tfDateCompleted)).Value,
               TaskListDatabase::kNow);
-    EXPECT_TRUE(isNull(source.ValueOf(task, tiTimeLeft)));
-    EXPECT_TRUE(isNull(source.ValueOf(task, tiDaysLeft)));
+    EXPECT_TRUE(isNull(source.ValueOf(task, tfTimeLeft)));
+    EXPECT_TRUE(isNull(source.ValueOf(task, tfDaysLeft)));
 }
 
 struct DisplayCase {
@@ -125,7 +125,7 @@ TEST_F(TaskDataSourceTest, GroupRowsShowTheWholeDayAndTheCategoryPath) {
     task.SetIsReminder(true);
     task.SetAlarmTime(at(2024, 5, 16, 8, 0));
     EXPECT_EQ(source.DisplayText(task, tcReminderTime), "");
-    EXPECT_EQ(std::get<TTaskDateTimeValue>(source.ValueOf(task, tiReminderTime)).Value,
+    EXPECT_EQ(std::get<TTaskDateTimeValue>(source.ValueOf(task, tfReminderTime)).Value,
               at(2024, 5, 16, 8, 0));
 }
 

@@ -206,28 +206,28 @@ TEST_F(TaskToHTMLTest, CellsShowTheTaskTexts) {
         std::int32_t column;
         const char* expected;
     } cases[] = {
-        {tdfName, "Task"},
-        {tdfDone, "Uncomplete"},
-        {tdfState, "Note;Link;"},
-        {tdfPriority, "Normal"},
-        {tdfDueDateTime, "04/03/2026 12:00:00"},
-        {tdfTimeLeft, "2d 2h 0m"},
-        {tdfStatus, "Created"},
-        {tdfComplete, "30 %"},
-        {tdfResources, "Ann &lt;lead&gt;, Bob"},
-        {tdfResourceDepartments, "R&amp;D, Sales"},
-        {tdfCategory, "Home &amp; Garden"},
-        {tdfDateCreated, "01/02/2026 08:05"},
-        {tdfDateOpened, "&nbsp;"},
-        {tdfDateCompleted, "&nbsp;"},
-        {tdfEstimatedTime, "36h 0m"},
-        {tdfDueDate, "&nbsp;"},
-        {tdfDaysLeft, "&nbsp;"},
+        {tfName, "Task"},
+        {tfDone, "Uncomplete"},
+        {tfState, "Note;Link;"},
+        {tfPriority, "Normal"},
+        {tfDueDateTime, "04/03/2026 12:00:00"},
+        {tfTimeLeft, "2d 2h 0m"},
+        {tfStatus, "Created"},
+        {tfComplete, "30 %"},
+        {tfResources, "Ann &lt;lead&gt;, Bob"},
+        {tfDepartments, "R&amp;D, Sales"},
+        {tfCategory, "Home &amp; Garden"},
+        {tfDateCreated, "01/02/2026 08:05"},
+        {tfDateOpened, "&nbsp;"},
+        {tfDateCompleted, "&nbsp;"},
+        {tfEstimatedTime, "36h 0m"},
+        {tfDueDate, "&nbsp;"},
+        {tfDaysLeft, "&nbsp;"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TTaskToHTML::CellText(task, c.column), c.expected) << "column " << c.column;
     task.SetDone(true);
-    EXPECT_EQ(TTaskToHTML::CellText(task, tdfDone), "Complete");
+    EXPECT_EQ(TTaskToHTML::CellText(task, tfDone), "Complete");
 }
 
 TEST_F(TaskToHTMLTest, ScriptLinksAreShownAsTextOnly) {

@@ -12,7 +12,9 @@ namespace {
 struct RecordingListener {
     explicit RecordingListener(TTMEventManager& manager) {
         listener.OnBeginBatch = [this] { log.push_back("begin"); };
-        listener.OnEvent = [this](const TTMEvent& e) { log.push_back(std::to_string(e.Kind) + ":" + e.Text); };
+        listener.OnEvent = [this](const TTMEvent& e) {
+            log.push_back(std::to_string(e.Kind) + ":" + e.Text);
+        };
         listener.OnEndBatch = [this] { log.push_back("end"); };
         listener.SetManager(&manager);
     }
@@ -138,7 +140,7 @@ TEST(TaskColumnList, DefaultsAndVisibility) {
     TTaskColumnList list;
     ASSERT_EQ(list.GetCount(), 22);
     EXPECT_EQ(list.GetColumn(7)->Caption, "Due Date&Time");
-    EXPECT_EQ(list.GetColumn(7)->FieldId, tdfDueDateTime);
+    EXPECT_EQ(list.GetColumn(7)->FieldId, tfDueDateTime);
     EXPECT_EQ(list.GetColumn(21)->Caption, "Days Left");
     EXPECT_EQ(list.GetColumn(21)->Alignment, taRight);
     EXPECT_EQ(list.GetColumn(22), nullptr);
