@@ -544,17 +544,6 @@ void TFrmMain::bindTaskGrid() {
     connect(&model, &TTMTaskGridModel::GroupingChanged, &m_dm, &Tdm::RequestUpdate);
     // The note preview row follows "Show Notes", which belongs to the task view.
     connect(m_showNotes, &QAction::toggled, m_taskGrid, &TTMTaskGridView::SetShowPreview);
-    const auto grid = [this] { return m_taskGrid; };
-    m_dm.SetCommandHandlers(
-        QStringLiteral("ActionAlwaysExpand"),
-        [grid](TTMAction& a) { grid()->SetAlwaysExpand(a.isChecked()); },
-        [grid](TTMAction& a) { a.setChecked(grid()->GetAlwaysExpand()); });
-    m_dm.SetCommandHandlers(
-        QStringLiteral("ActionExpandAll"), [grid](TTMAction&) { grid()->expandAll(); },
-        [grid](TTMAction& a) { a.setEnabled(!grid()->GetAlwaysExpand()); });
-    m_dm.SetCommandHandlers(
-        QStringLiteral("ActionCollapseAll"), [grid](TTMAction&) { grid()->collapseAll(); },
-        [grid](TTMAction& a) { a.setEnabled(!grid()->GetAlwaysExpand()); });
     createDueDateMenu();
     createTaskGridMenu();
     connect(&m_dm, &Tdm::gridSettingsApplied, this, &TFrmMain::applyGridSettings);
@@ -630,9 +619,10 @@ void TFrmMain::createDueDateMenu() {
         m_dueDateMenu->close();
         if (QMenu* parent = qobject_cast<QMenu*>(m_dueDateMenu->parentWidget()))
             parent->close();
-        m_dm.SetPickedDueDate(date.isValid() ? encodeDate(date.year(), date.month(), date.day()) : 0);
+        TTMTaskViewController& list = m_dm.GetTaskViewController();
+        list.SetPickedDueDate(date.isValid() ? encodeDate(date.year(), date.month(), date.day()) : 0);
         m_dm.FindAction(QStringLiteral("ActionSetDueDateForTasks"))->Execute();
-        m_dm.SetPickedDueDate(0);
+        list.SetPickedDueDate(0);
     });
     action("ActionSetDueDateForTasks")->setMenu(m_dueDateMenu);
 }

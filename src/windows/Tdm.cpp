@@ -267,7 +267,7 @@ Tdm::Tdm(TAppFolders folders, QObject* parent)
         createStartupFolders(m_folders);
     }
     bindOwnCommands();
-    bindTaskCommands();
+    bindViewCommands();
 }
 
 Tdm::~Tdm() {
@@ -327,6 +327,8 @@ void Tdm::createCommands() {
             action->setShortcut(QKeySequence(QLatin1String(row.shortcut)));
         action->setIcon(commandIcon(row));
         action->setEnabled(false);
+        // What the command table says the command needs holds whoever binds its handlers.
+        action->SetPrecondition([this, needs = row.needs] { return needsMet(needs); });
         connect(action, &TTMAction::executed, this, &Tdm::RequestUpdate);
         m_actions.push_back(action);
         m_commands.emplace(name, TCommand{action, row.needs});
@@ -339,6 +341,8 @@ void Tdm::createCommands() {
         m_lookAndFeelGroup->addAction(action);
     }
     FindAction(QStringLiteral("ActionAlwaysExpand"))->setCheckable(true);
+    // The category filter toggle is offered only where it can be used.
+    FindAction(QStringLiteral("ActionSetFilterByCategory"))->SetHiddenWhileDisabled(true);
 }
 
 TTMAction* Tdm::FindAction(const QString& name) const {
@@ -359,18 +363,11 @@ bool Tdm::needsMet(unsigned needs) const {
 }
 
 void Tdm::SetCommandHandlers(const QString& name, TTMAction::THandler execute, TTMAction::THandler update) {
-    const auto it = m_commands.find(name);
-    if (it == m_commands.end())
+    TTMAction* action = FindAction(name);
+    if (!action)
         return;
-    const unsigned needs = it->second.needs;
-    it->second.action->SetOnExecute(std::move(execute));
-    it->second.action->SetOnUpdate([this, needs, update = std::move(update)](TTMAction& action) {
-        // A hidden action reports itself disabled; its own update step still decides its state.
-        const bool met = needsMet(needs);
-        action.setEnabled(met);
-        if (met && update)
-            update(action);
-    });
+    action->SetOnExecute(std::move(execute));
+    action->SetOnUpdate(std::move(update));
     RequestUpdate();
 }
 
@@ -387,6 +384,13 @@ void Tdm::bindOwnCommands() {
     on("ActionSaveAs", [this] { m_lifecycle->ActionSaveAs(); });
     on("ActionDatabaseSaveCopyAs", [this] { m_lifecycle->ActionDatabaseSaveCopyAs(); });
     on("ActionExportData_XML", [this] { ActionExportData_XMLExecute(); });
+    on(
+        "ActionPasteFromClipboard", [this] { ActionPasteFromClipboardExecute(); },
+        [](TTMAction& a) {
+            // Only the formats on offer: the text itself is fetched from its owner when pasting.
+            const QClipboard* clipboard = QGuiApplication::clipboard();
+            a.setEnabled(clipboard && clipboard->mimeData() && clipboard->mimeData()->hasText());
+        });
 
     // Views.
     on(
@@ -479,59 +483,12 @@ void Tdm::createControllers() {
         [this] { return m_categoryTree ? m_categoryTree->GetCurrentCategory() : nullptr; });
 }
 
-void Tdm::bindTaskCommands() {
-    TTMTaskViewController* view = m_taskView;
-    const auto on = [this](const char* name, std::function<void()> execute, std::function<bool()> enabled) {
-        SetCommandHandlers(
-            QLatin1String(name), [execute = std::move(execute)](TTMAction&) { execute(); },
-            [enabled = std::move(enabled)](TTMAction& a) { a.setEnabled(enabled()); });
-    };
-    on(
-        "ActionNewTask", [view] { view->NewTask(); }, [view] { return view->CanNewTask(); });
-    on(
-        "ActionEditTask", [view] { view->EditTask(); }, [view] { return view->CanEditTask(); });
-    on(
-        "ActionDeleteTask", [view] { view->DeleteTasks(); }, [view] { return view->CanDeleteTasks(); });
-    on(
-        "ActionTaskMoveUp", [view] { view->MoveTaskUp(); }, [view] { return view->CanMoveTaskUp(); });
-    on(
-        "ActionTaskMoveDown", [view] { view->MoveTaskDown(); }, [view] { return view->CanMoveTaskDown(); });
-    on(
-        "ActionTaskListClearSorting", [view] { view->ClearSorting(); }, [] { return true; });
-    on(
-        "ActionPriorityUp", [view] { view->IncreasePriority(); },
-        [view] { return view->CanIncreasePriority(); });
-    on(
-        "ActionDecreasePriority", [view] { view->DecreasePriority(); },
-        [view] { return view->CanDecreasePriority(); });
-    on(
-        "ActionSetDueDateForTasks",
-        [this, view] {
-            // Only a real date is set; the zero date means nothing was picked.
-            if (m_pickedDueDate > 0)
-                view->SetDueDateForTasks(m_pickedDueDate);
-        },
-        [view] { return view->CanSetDueDateForTasks(); });
-    // E-mailing tasks needs a sender; the command stays disabled until one is bound.
-    on(
-        "ActionSendTaskToResource", [view] { view->SendTasks(); }, [] { return false; });
-    on(
-        "ActionPasteFromClipboard", [this] { ActionPasteFromClipboardExecute(); },
-        [] {
-            // Only the formats on offer: the text itself is fetched from its owner when pasting.
-            const QClipboard* clipboard = QGuiApplication::clipboard();
-            return clipboard && clipboard->mimeData() && clipboard->mimeData()->hasText();
-        });
-    // Duplicate, copy and paste are the list's own numbered commands.
-    view->SetCommand(TTMTaskViewController::kActionDuplicateTask,
-                     FindAction(QStringLiteral("ActionTaskView_DuplicateTask")));
-    view->SetCommand(TTMTaskViewController::kActionCopyTasks,
-                     FindAction(QStringLiteral("ActionTaskView_CopyTasks")));
-    view->SetCommand(TTMTaskViewController::kActionPasteTasks,
-                     FindAction(QStringLiteral("ActionTaskView_PasteTasks")));
-
-    // The category commands belong to the category tree.
-    m_categoryTree->BindCommands([this](const char* name) { return FindAction(QLatin1String(name)); });
+void Tdm::bindViewCommands() {
+    // Each view controller binds its own commands by name.
+    const auto find = [this](const char* name) { return FindAction(QLatin1String(name)); };
+    m_taskView->BindCommands(find);
+    m_categoryTree->BindCommands(find);
+    RequestUpdate();
 }
 
 void Tdm::SetSelectedCategoryQuery(std::function<ITMCategory*()> query) {

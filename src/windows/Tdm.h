@@ -112,7 +112,6 @@ public:
     // The category chosen in the category tree: where pasted tasks and tasks from text go.
     void SetSelectedCategoryQuery(std::function<ITMCategory*()> query);
     // The date the "Set Due Date for selected tasks" picker gives the command when it runs.
-    void SetPickedDueDate(TDateTime date) { m_pickedDueDate = date; }
     EMainView GetActiveView() const { return m_view; }
     void SetActiveView(EMainView view);
     // The task grid's focused and selected tasks (not owned); nullptr while no grid is bound.
@@ -185,7 +184,7 @@ private:
     void createCommands();
     void bindOwnCommands();
     void createControllers();
-    void bindTaskCommands();
+    void bindViewCommands();
     // Paste New Task(s): one task per line of the clipboard's text, in the category chosen in the
     // category tree.
     void ActionPasteFromClipboardExecute();
@@ -249,7 +248,6 @@ private:
     TTMCategoryEditController* m_categoryEditor = nullptr;
     TTMCategoryTreeController* m_categoryTree = nullptr;
     std::unique_ptr<TCategoryLookupList> m_categoryLookup;
-    TDateTime m_pickedDueDate = 0;
     std::function<ITMCategory*()> m_selectedCategoryQuery;
     ITMTaskSelection* m_taskSelection = nullptr;
     QPointer<TFrmMain> m_mainWindow;

@@ -19,6 +19,7 @@ public:
         RegisterEventHandler(evFilterChanged, [this] { handled.push_back(evFilterChanged); });
         RegisterEventHandler(evFilterPresetAdded, [this] { handled.push_back(evFilterPresetAdded); });
     }
+    using TTMBaseCtrl::RegisterCommand;
     std::vector<std::uint8_t> handled;
     int beginUpdates = 0;
     int facadeChanges = 0;
@@ -112,6 +113,48 @@ TEST_F(ControllerTest, WithNoDatabaseOpenTheGateDisablesEveryCommandAndRefusesTo
     EXPECT_TRUE(command.isEnabled());
     command.trigger();
     EXPECT_EQ(executed, 1);
+}
+
+TEST_F(ControllerTest, NamedCommandsBindByNameUnderTheCommandsPreconditionAndUnbindAgain) {
+    int ran = 0;
+    bool can = true;
+    controller.RegisterCommand(
+        101, "ActionRun", [&can] { return can; }, [&ran] { ++ran; });
+    controller.SetFacade(&facade);
+    facade.SetStream(std::make_unique<TMemoryStream>());
+    TTMAction run;
+    TTMAction other;
+    bool databaseOpen = false;
+    run.SetPrecondition([&databaseOpen] { return databaseOpen; });
+    run.SetHiddenWhileDisabled(true);
+    controller.BindCommands(
+        [&](const char* name) { return std::string(name) == "ActionRun" ? &run : &other; });
+    EXPECT_EQ(controller.GetCommand(101), &run);
+    EXPECT_FALSE(other.HasExecuteHandler());
+
+    // The command table's precondition holds whoever binds: unmet, the command is disabled and
+    // hidden, and its own rule is not asked.
+    can = true;
+    run.Update();
+    EXPECT_FALSE(run.isVisible());
+    EXPECT_FALSE(run.Execute());
+    databaseOpen = true;
+    run.Update();
+    EXPECT_TRUE(run.isVisible());
+    EXPECT_TRUE(run.isEnabled());
+    run.trigger();
+    EXPECT_EQ(ran, 1);
+    can = false;
+    run.Update();
+    EXPECT_FALSE(run.isVisible()) << "hidden where its own rule disables it too";
+    run.trigger();
+    EXPECT_EQ(ran, 1);
+
+    controller.UnbindCommands();
+    can = true;
+    EXPECT_EQ(controller.GetCommand(101), nullptr);
+    EXPECT_FALSE(run.Execute());
+    EXPECT_EQ(ran, 1);
 }
 
 TEST_F(ControllerTest, ProgrammingErrorsAreAssertionFailuresNamingTheUnit) {

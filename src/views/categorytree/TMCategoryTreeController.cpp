@@ -37,13 +37,7 @@ TIdList decodeCategoryIds(const QMimeData& mime) {
 TTMCategoryTreeController::TTMCategoryTreeController(QObject* owner) : TTMBaseCtrl(owner) {
     m_model.SetHighlightQuery(
         [this](std::string_view id) { return !m_dropDownMode && IsCategoryFiltered(id); });
-    GetCommands().Register(
-        kActionSetFilterByParentOnly,
-        [this](TTMAction& action) { action.setEnabled(IsDatabaseOpen() && CanSetFilterByParentOnly()); },
-        [this](TTMAction&) {
-            if (IsDatabaseOpen() && CanSetFilterByParentOnly())
-                SetFilterByParentOnly(m_modifiers().testFlag(Qt::ControlModifier));
-        });
+    registerCommands();
     m_modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
     RegisterEventHandler(evFilterChanged, [this] {
         m_model.RefreshHighlight();
@@ -758,67 +752,47 @@ void TTMCategoryTreeController::EndUpdate() {
 
 // ---- commands of the main window
 
-void TTMCategoryTreeController::BindCommands(const std::function<TTMAction*(const char* name)>& find) {
-    UnbindCommands();
-    struct TEntry {
-        const char* Name;
-        std::function<bool()> Can;
-        std::function<void()> Run;
+void TTMCategoryTreeController::registerCommands() {
+    // Every command also needs an open database.
+    const auto command = [this](int index, const char* name, bool (TTMCategoryTreeController::*can)() const,
+                                void (TTMCategoryTreeController::*run)()) {
+        RegisterCommand(
+            index, name, [this, can] { return IsDatabaseOpen() && (this->*can)(); },
+            [this, run] { (this->*run)(); });
     };
-    const std::vector<TEntry> entries{
-        {"ActionAddCategory", [this] { return CanAddCategory(); }, [this] { AddCategory(); }},
-        {"ActionAddSubCategory", [this] { return CanAddSubCategory(); }, [this] { AddSubCategory(); }},
-        {"ActionEditCategory", [this] { return CanEditCategory(); }, [this] { EditCategory(); }},
-        {"ActionDeleteCategory", [this] { return CanDeleteCategory(); }, [this] { DeleteCategory(); }},
-        {"ActionCategoryMoveUp", [this] { return CanMoveCategoryUp(); }, [this] { MoveCategoryUp(); }},
-        {"ActionCategoryMoveDown", [this] { return CanMoveCategoryDown(); }, [this] { MoveCategoryDown(); }},
-        {"ActionSortCategories", [this] { return CanSortCategories(); }, [this] { SortCategories(); }},
-        {"ActionCategoryIndent", [this] { return CanIndentCategory(); }, [this] { IndentCategory(); }},
-        {"ActionCategoryOutdent", [this] { return CanOutdentCategory(); }, [this] { OutdentCategory(); }},
-        {"ActionCategoryExpandAll", [this] { return CanExpandAll(); }, [this] { ExpandAll(); }},
-        {"ActionCategoryCollapseAll", [this] { return CanCollapseAll(); }, [this] { CollapseAll(); }},
-        {"ActionCategoryFilterClear", [this] { return CanClearCategoryFilter(); },
-         [this] { ClearCategoryFilter(); }},
-    };
-    for (const TEntry& entry : entries) {
-        TTMAction* action = find(entry.Name);
-        if (!action)
-            continue;
-        action->Bind(
-            this, [this, can = entry.Can](TTMAction& a) { a.setEnabled(IsDatabaseOpen() && can()); },
-            [this, can = entry.Can, run = entry.Run](TTMAction&) {
-                if (IsDatabaseOpen() && can())
-                    run();
-            });
-        m_boundCommands.emplace_back(action);
-    }
-    if (TTMAction* filter = find("ActionSetFilterByCategory")) {
-        filter->setCheckable(true);
-        filter->Bind(
-            this,
-            [this](TTMAction& a) {
-                const bool enabled = IsDatabaseOpen() && CanSetFilterByCategory();
-                const ITMCategory* current = GetCurrentCategory();
-                a.setText(FilterCommandCaption());
-                a.setChecked(current && IsCategoryFiltered(current->GetId()));
-                a.setEnabled(enabled);
-                a.setVisible(enabled);
-            },
-            [this](TTMAction&) {
-                if (IsDatabaseOpen() && CanSetFilterByCategory())
-                    SetFilterByCategory(m_modifiers().testFlag(Qt::ControlModifier));
-            });
-        m_boundCommands.emplace_back(filter);
-    }
-    SetCommand(kActionSetFilterByParentOnly, find("ActionCategoryTree_SetFilterByParentOnly"));
-}
-
-void TTMCategoryTreeController::UnbindCommands() {
-    for (const QPointer<TTMAction>& action : m_boundCommands)
-        if (action)
-            action->Unbind(this);
-    m_boundCommands.clear();
-    SetCommand(kActionSetFilterByParentOnly, nullptr);
+    using C = TTMCategoryTreeController;
+    RegisterCommand(
+        kActionSetFilterByParentOnly, "ActionCategoryTree_SetFilterByParentOnly",
+        [this] { return IsDatabaseOpen() && CanSetFilterByParentOnly(); },
+        [this] { SetFilterByParentOnly(m_modifiers().testFlag(Qt::ControlModifier)); });
+    command(kActionAddCategory, "ActionAddCategory", &C::CanAddCategory, &C::AddCategory);
+    command(kActionAddSubCategory, "ActionAddSubCategory", &C::CanAddSubCategory, &C::AddSubCategory);
+    command(kActionEditCategory, "ActionEditCategory", &C::CanEditCategory, &C::EditCategory);
+    command(kActionDeleteCategory, "ActionDeleteCategory", &C::CanDeleteCategory, &C::DeleteCategory);
+    command(kActionCategoryMoveUp, "ActionCategoryMoveUp", &C::CanMoveCategoryUp, &C::MoveCategoryUp);
+    command(kActionCategoryMoveDown, "ActionCategoryMoveDown", &C::CanMoveCategoryDown, &C::MoveCategoryDown);
+    command(kActionSortCategories, "ActionSortCategories", &C::CanSortCategories, &C::SortCategories);
+    command(kActionCategoryIndent, "ActionCategoryIndent", &C::CanIndentCategory, &C::IndentCategory);
+    command(kActionCategoryOutdent, "ActionCategoryOutdent", &C::CanOutdentCategory, &C::OutdentCategory);
+    command(kActionCategoryExpandAll, "ActionCategoryExpandAll", &C::CanExpandAll, &C::ExpandAll);
+    command(kActionCategoryCollapseAll, "ActionCategoryCollapseAll", &C::CanCollapseAll, &C::CollapseAll);
+    command(kActionCategoryFilterClear, "ActionCategoryFilterClear", &C::CanClearCategoryFilter,
+            &C::ClearCategoryFilter);
+    // The filter toggle shows its caption and whether the focused category is filtered.
+    RegisterCommand(
+        kActionSetFilterByCategory, "ActionSetFilterByCategory",
+        [this](TTMAction& a) {
+            a.setCheckable(true);
+            const bool enabled = IsDatabaseOpen() && CanSetFilterByCategory();
+            const ITMCategory* current = GetCurrentCategory();
+            a.setText(FilterCommandCaption());
+            a.setChecked(current && IsCategoryFiltered(current->GetId()));
+            a.setEnabled(enabled);
+        },
+        [this](TTMAction&) {
+            if (IsDatabaseOpen() && CanSetFilterByCategory())
+                SetFilterByCategory(m_modifiers().testFlag(Qt::ControlModifier));
+        });
 }
 
 } // namespace qel

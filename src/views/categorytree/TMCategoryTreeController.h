@@ -66,8 +66,22 @@ class TTMCategoryTreeController final : public TTMBaseCtrl,
                                         public ICategoryTreeViewHandler {
     Q_OBJECT
 public:
-    // The numbered command of the controller: "Set filter by parent only".
+    // The numbered commands of the controller: "Set filter by parent only", then the commands of the
+    // Categories menu.
     static constexpr int kActionSetFilterByParentOnly = 101;
+    static constexpr int kActionAddCategory = 102;
+    static constexpr int kActionAddSubCategory = 103;
+    static constexpr int kActionEditCategory = 104;
+    static constexpr int kActionDeleteCategory = 105;
+    static constexpr int kActionCategoryMoveUp = 106;
+    static constexpr int kActionCategoryMoveDown = 107;
+    static constexpr int kActionSortCategories = 108;
+    static constexpr int kActionCategoryIndent = 109;
+    static constexpr int kActionCategoryOutdent = 110;
+    static constexpr int kActionCategoryExpandAll = 111;
+    static constexpr int kActionCategoryCollapseAll = 112;
+    static constexpr int kActionCategoryFilterClear = 113;
+    static constexpr int kActionSetFilterByCategory = 114;
 
     explicit TTMCategoryTreeController(QObject* owner = nullptr);
     ~TTMCategoryTreeController() override;
@@ -168,13 +182,6 @@ public:
     // Counts the tasks of every category now (pending refreshes included).
     void RefreshCounts();
 
-    // Installs the update and execute handlers of the main window's category commands, found by
-    // name (ActionAddCategory ... ActionCategoryFilterClear); "Set filter by parent only" becomes
-    // command 101. Commands the finder does not know are skipped.
-    void BindCommands(const std::function<TTMAction*(const char* name)>& find);
-    // Removes the handlers installed by BindCommands.
-    void UnbindCommands();
-
     // ICategoryEventListener
     void CategoryAdded(ITMCategory& category, int position) override;
     void CategoryDeleted(int position) override;
@@ -213,6 +220,8 @@ protected:
     void CanExecute(bool& allowed) override;
 
 private:
+    // The numbered commands with the names the command module gives them.
+    void registerCommands();
     std::int32_t treeKey() const { return m_dropDownMode ? ctkDropDown : ctkTreePane; }
     TTMFilterItemField_Array* categoryCondition(bool create) const;
     // Runs a change of the tree inside the facade's update bracket, then refocuses the category.
@@ -242,7 +251,6 @@ private:
     bool m_refreshQueued = false;
     bool m_restoringExpansion = false;
     std::vector<QMetaObject::Connection> m_viewConnections;
-    std::vector<QPointer<TTMAction>> m_boundCommands;
 };
 
 } // namespace qel

@@ -27,19 +27,25 @@ void TTMAction::Unbind(const void* binder) {
 }
 
 void TTMAction::Update() {
+    // Qt reports a hidden action disabled: it is shown while its state is decided.
+    if (m_hiddenWhileDisabled)
+        setVisible(true);
     if (!m_onExecute) {
         setEnabled(false);
-        return;
-    }
-    if (m_onUpdate) {
+    } else {
         try {
-            m_onUpdate(*this);
+            const bool met = !m_precondition || m_precondition();
+            setEnabled(met);
+            if (met && m_onUpdate)
+                m_onUpdate(*this);
         } catch (...) {
             // A failing update handler leaves the command unusable rather than half-enabled.
             setEnabled(false);
             ReportUnexpectedError(std::current_exception());
         }
     }
+    if (m_hiddenWhileDisabled)
+        setVisible(isEnabled());
 }
 
 bool TTMAction::Execute() {

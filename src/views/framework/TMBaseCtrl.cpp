@@ -31,6 +31,32 @@ TTMBaseCtrl::~TTMBaseCtrl() {
     detachEventListener();
 }
 
+void TTMBaseCtrl::RegisterCommand(int index, const char* name, std::function<bool()> can,
+                                  std::function<void()> run) {
+    RegisterCommand(
+        index, name, [can](TTMAction& action) { action.setEnabled(can()); },
+        [can, run](TTMAction&) {
+            if (can())
+                run();
+        });
+}
+
+void TTMBaseCtrl::RegisterCommand(int index, const char* name, TActionPropertiesHelper::THandler update,
+                                  TActionPropertiesHelper::THandler execute) {
+    m_commands.Register(index, std::move(update), std::move(execute));
+    m_commandNames[index] = name;
+}
+
+void TTMBaseCtrl::BindCommands(const TCommandLookup& find) {
+    for (const auto& [index, name] : m_commandNames)
+        SetCommand(index, find(name));
+}
+
+void TTMBaseCtrl::UnbindCommands() {
+    for (const auto& [index, name] : m_commandNames)
+        SetCommand(index, nullptr);
+}
+
 void TTMBaseCtrl::detachEventListener() {
     if (TTMEventManager* manager = m_eventListener.GetManager())
         manager->RemoveListener(m_eventListener);

@@ -74,6 +74,12 @@ public:
 
     TTMAction* GetCommand(int index) const { return m_commands.GetAction(index); }
     void SetCommand(int index, TTMAction* action) { m_commands.SetAction(index, action); }
+    // The command module's command of a name, or nullptr.
+    using TCommandLookup = std::function<TTMAction*(const char* name)>;
+    // Binds every numbered command registered with a name to the command of that name; the window
+    // only places the commands. UnbindCommands leaves the slots empty again.
+    void BindCommands(const TCommandLookup& find);
+    void UnbindCommands();
     TActionPropertiesHelper& GetCommands() { return m_commands; }
     TTMEventListener& GetEventListener() { return m_eventListener; }
 
@@ -104,10 +110,18 @@ protected:
 
     const std::set<std::uint8_t>& PendingKinds() const { return m_pendingKinds; }
 
+    // A numbered command under the command module's name for it: enabled while can() holds, run()
+    // when triggered. The other form gives the two handlers themselves (checked states, captions).
+    void RegisterCommand(int index, const char* name, std::function<bool()> can, std::function<void()> run);
+    void RegisterCommand(int index, const char* name, TActionPropertiesHelper::THandler update,
+                         TActionPropertiesHelper::THandler execute);
+
 private:
     void detachEventListener();
 
     TTMFacade* m_facade = nullptr;
+    // The names of the numbered commands, by index.
+    std::map<int, const char*> m_commandNames;
     TActionPropertiesHelper m_commands;
     TTMEventListener m_eventListener;
     std::set<std::uint8_t> m_pendingKinds;

@@ -5,6 +5,7 @@
 #include "model/TMUpdateBracket.h"
 #include "model/Task.h"
 #include "model/TaskManager.h"
+#include "views/taskgrid/TaskGridView.h"
 
 #include <QAbstractItemView>
 #include <QDesktopServices>
@@ -55,16 +56,53 @@ TTMTaskViewController::~TTMTaskViewController() {
 }
 
 void TTMTaskViewController::registerCommands() {
-    TActionPropertiesHelper& commands = GetCommands();
-    commands.Register(
-        kActionDuplicateTask, [this](TTMAction& action) { action.setEnabled(CanDuplicateTask()); },
-        [this](TTMAction&) { DuplicateTask(); });
-    commands.Register(
-        kActionCopyTasks, [this](TTMAction& action) { action.setEnabled(CanCopyTasks()); },
-        [this](TTMAction&) { CopyTasks(); });
-    commands.Register(
-        kActionPasteTasks, [this](TTMAction& action) { action.setEnabled(CanPasteTasks()); },
-        [this](TTMAction&) { PasteTasks(); });
+    using C = TTMTaskViewController;
+    const auto command = [this](int index, const char* name, bool (C::*can)() const, void (C::*run)()) {
+        RegisterCommand(
+            index, name, [this, can] { return (this->*can)(); }, [this, run] { (this->*run)(); });
+    };
+    command(kActionDuplicateTask, "ActionTaskView_DuplicateTask", &C::CanDuplicateTask, &C::DuplicateTask);
+    command(kActionCopyTasks, "ActionTaskView_CopyTasks", &C::CanCopyTasks, &C::CopyTasks);
+    command(kActionPasteTasks, "ActionTaskView_PasteTasks", &C::CanPasteTasks, &C::PasteTasks);
+    command(kActionNewTask, "ActionNewTask", &C::CanNewTask, &C::NewTask);
+    command(kActionEditTask, "ActionEditTask", &C::CanEditTask, &C::EditTask);
+    command(kActionDeleteTasks, "ActionDeleteTask", &C::CanDeleteTasks, &C::DeleteTasks);
+    command(kActionMoveTaskUp, "ActionTaskMoveUp", &C::CanMoveTaskUp, &C::MoveTaskUp);
+    command(kActionMoveTaskDown, "ActionTaskMoveDown", &C::CanMoveTaskDown, &C::MoveTaskDown);
+    RegisterCommand(
+        kActionClearSorting, "ActionTaskListClearSorting", [] { return true; }, [this] { ClearSorting(); });
+    command(kActionIncreasePriority, "ActionPriorityUp", &C::CanIncreasePriority, &C::IncreasePriority);
+    command(kActionDecreasePriority, "ActionDecreasePriority", &C::CanDecreasePriority, &C::DecreasePriority);
+    // Only a real date is set; the zero date means nothing was picked.
+    RegisterCommand(
+        kActionSetDueDateForTasks, "ActionSetDueDateForTasks", [this] { return CanSetDueDateForTasks(); },
+        [this] {
+            if (m_pickedDueDate > 0)
+                SetDueDateForTasks(m_pickedDueDate);
+        });
+    // E-mailing tasks needs a sender: the command stays disabled until one is set.
+    RegisterCommand(
+        kActionSendTasks, "ActionSendTaskToResource", [this] { return m_sendTasks && CanSendTasks(); },
+        [this] { SendTasks(); });
+    // The grid's expansion.
+    RegisterCommand(
+        kActionAlwaysExpand, "ActionAlwaysExpand",
+        [this](TTMAction& a) {
+            a.setCheckable(true);
+            a.setChecked(gridView() && gridView()->GetAlwaysExpand());
+        },
+        [this](TTMAction& a) {
+            if (gridView())
+                gridView()->SetAlwaysExpand(a.isChecked());
+        });
+    const auto expandable = [this] { return gridView() && !gridView()->GetAlwaysExpand(); };
+    RegisterCommand(kActionExpandAll, "ActionExpandAll", expandable, [this] { gridView()->expandAll(); });
+    RegisterCommand(kActionCollapseAll, "ActionCollapseAll", expandable,
+                    [this] { gridView()->collapseAll(); });
+}
+
+TTMTaskGridView* TTMTaskViewController::gridView() const {
+    return qobject_cast<TTMTaskGridView*>(m_view.data());
 }
 
 ITMTaskManager* TTMTaskViewController::GetTaskManager() const {

@@ -61,6 +61,8 @@ inline constexpr std::string_view kColumnFilterAllText = "(All)";
 inline constexpr std::string_view kPasteWithoutCategoryText =
     "In the beginning you necessary to choose category for insertion.";
 
+class TTMTaskGridView;
+
 class TTMTaskViewController final : public TTMBaseCtrl,
                                     public ITaskEventListener,
                                     public ICategoryEventListener,
@@ -68,9 +70,23 @@ class TTMTaskViewController final : public TTMBaseCtrl,
                                     public IAssignmentEventListener,
                                     public ITMTaskSelection {
 public:
+    // The numbered commands of the task list.
     static constexpr int kActionDuplicateTask = 101;
     static constexpr int kActionCopyTasks = 102;
     static constexpr int kActionPasteTasks = 103;
+    static constexpr int kActionNewTask = 104;
+    static constexpr int kActionEditTask = 105;
+    static constexpr int kActionDeleteTasks = 106;
+    static constexpr int kActionMoveTaskUp = 107;
+    static constexpr int kActionMoveTaskDown = 108;
+    static constexpr int kActionClearSorting = 109;
+    static constexpr int kActionIncreasePriority = 110;
+    static constexpr int kActionDecreasePriority = 111;
+    static constexpr int kActionSetDueDateForTasks = 112;
+    static constexpr int kActionSendTasks = 113;
+    static constexpr int kActionAlwaysExpand = 114;
+    static constexpr int kActionExpandAll = 115;
+    static constexpr int kActionCollapseAll = 116;
 
     explicit TTMTaskViewController(QObject* owner = nullptr);
     ~TTMTaskViewController() override;
@@ -142,6 +158,8 @@ public:
     void DecreasePriority();
     bool CanSetDueDateForTasks() const;
     void SetDueDateForTasks(TDateTime date);
+    // The day picked for "Set Due Date for selected tasks", which the command then sets; 0 for none.
+    void SetPickedDueDate(TDateTime date) { m_pickedDueDate = date; }
     // "Change Status": every selected task gets the status.
     bool CanChangeStatus() const;
     void ChangeStatus(std::uint8_t status);
@@ -227,6 +245,8 @@ private:
     // The focused task row's index, or an invalid index.
     QModelIndex focusedTaskIndex() const;
     bool hasSelectedRows() const;
+    // The grid view when it is the task grid's own, or nullptr.
+    TTMTaskGridView* gridView() const;
     // The identifiers of the selected tasks in display order.
     TIdList selectedIds() const;
     void moveTask(int step);
@@ -251,6 +271,7 @@ private:
     std::function<ITMCategory*()> m_selectedCategory;
     std::function<bool()> m_noteEditorFocused;
     std::function<void(const TTaskRefList&)> m_sendTasks;
+    TDateTime m_pickedDueDate = 0;
     std::function<void()> m_save;
     std::function<void(const QUrl&)> m_openUrl;
     std::function<void()> m_layoutModified;
