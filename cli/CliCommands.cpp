@@ -224,9 +224,9 @@ int commandDemo(const Options& options) {
         return usageError("--tasks takes a number from 0 to 10000000");
     if (!seed)
         return usageError("--seed takes a number");
-    // Without a fixed clock the sample is anchored on a fixed day, so the same seed gives the same
-    // file.
-    const TDateTime anchor = options.values.count("--now-given") ? now() : encodeDateTime(2026, 1, 5, 9, 0);
+    // The sample is built around the present: at the given instant, or else at nine o'clock today,
+    // so that the same seed gives the same file all day long.
+    const TDateTime anchor = options.values.count("--now-given") ? now() : dateOf(now()) + encodeTime(9, 0);
     TCliPrompt prompt;
     TTMFacade facade;
     facade.SetPrompt(&prompt);

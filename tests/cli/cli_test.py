@@ -56,8 +56,8 @@ class CliTest(unittest.TestCase):
 
     def test_demo_is_deterministic_and_described_by_info(self):
         first, second = self.path('a.qeldb'), self.path('b.qeldb')
-        run('demo', first, '--tasks', '120', '--seed', '5')
-        run('demo', second, '--tasks', '120', '--seed', '5')
+        run(*NOW, 'demo', first, '--tasks', '120', '--seed', '5')
+        run(*NOW, 'demo', second, '--tasks', '120', '--seed', '5')
         with open(first, 'rb') as a, open(second, 'rb') as b:
             self.assertEqual(a.read(), b.read())
         info = json.loads(run('info', first).stdout)
@@ -67,6 +67,17 @@ class CliTest(unittest.TestCase):
         self.assertEqual(info['tasks'], 120)
         self.assertGreaterEqual(info['categories'], 10)
         self.assertEqual(info['resources'], 10)
+
+    def test_demo_without_now_is_built_around_today(self):
+        db = self.path('today.qeldb')
+        run('demo', db, '--tasks', '200')
+        # Serial day numbers count from 1899-12-30, as the dump gives them.
+        today = (time.time() - time.timezone) / 86400 + 25569
+        due = [t['dueDate'] for t in json.loads(run('dump', db).stdout)['tasks'] if t['isDueDate']]
+        self.assertTrue(due)
+        self.assertTrue(any(d < today for d in due), 'some tasks are overdue')
+        self.assertTrue(any(d > today for d in due), 'some tasks are still ahead')
+        self.assertLess(max(abs(d - today) for d in due), 400, 'every due date is near today')
 
     def test_dump_round_trips_every_value(self):
         db = self.copy(os.path.join(DATA, 'versions', 'v22.qeldb'))

@@ -159,10 +159,21 @@ TEST_F(TaskListWindowTest, GroupingByDueDateFromTheHeaderMenuPutsTwoTimesOfOneDa
            {"Evening", tpNormal, at(2026, 3, 12, 17)}});
     std::unique_ptr<QMenu> menu = grid().CreateHeaderMenu(tcDueDateTime);
     QAction* group = nullptr;
-    for (QAction* action : menu->actions())
+    QMenu* columns = nullptr;
+    for (QAction* action : menu->actions()) {
         if (action->text() == QStringLiteral("Group By This Column"))
             group = action;
+        if (action->text() == QStringLiteral("Columns"))
+            columns = action->menu();
+    }
     ASSERT_NE(group, nullptr);
+    // The column list shows the caption as the header does: the ampersand doubled, not an access key.
+    ASSERT_NE(columns, nullptr);
+    QStringList captions;
+    for (const QAction* entry : columns->actions())
+        captions.push_back(entry->text());
+    EXPECT_TRUE(captions.contains(QStringLiteral("Due Date&&Time")))
+        << captions.join(QLatin1Char('|')).toStdString();
     group->trigger();
     menu.reset();
     GuiRun::settle();

@@ -1,6 +1,8 @@
 #include "views/taskgrid/TaskGridView.h"
 
+#include "base/Text.h"
 #include "model/TMInterface.h"
+#include "views/framework/QtText.h"
 #include "views/taskgrid/TMTaskViewController.h"
 #include "views/taskgrid/TaskGridModel.h"
 
@@ -462,8 +464,8 @@ std::unique_ptr<QMenu> TTMTaskGridView::CreateHeaderMenu(int column) {
     for (int c = 0; c < kTaskColumnCount; ++c) {
         if (c == tcNote)
             continue;
-        QAction* entry = columns->addAction(QString::fromUtf8(
-            taskGridColumn(c).Caption.data(), static_cast<qsizetype>(taskGridColumn(c).Caption.size())));
+        // "&" doubled, so that "Due Date&Time" is not read as an access key.
+        QAction* entry = columns->addAction(toQString(escapeAmpersands(taskGridColumn(c).Caption)));
         entry->setCheckable(true);
         entry->setChecked(!isColumnHidden(c));
         connect(entry, &QAction::toggled, this, [this, c](bool shown) { setColumnHidden(c, !shown); });
