@@ -149,28 +149,36 @@ bool TTaskArrangement::SetGroupColumns(const std::vector<TArrangeColumn>& column
     return true;
 }
 
-ESummaryKind TTaskArrangement::GetFooterSummary(int column) const {
-    return column >= 0 && column < kTaskColumnCount ? m_footerKinds[static_cast<std::size_t>(column)]
+ESummaryKind TTaskArrangement::kindOf(const TSummaryKinds& kinds, int column) {
+    return column >= 0 && column < kTaskColumnCount ? kinds[static_cast<std::size_t>(column)]
                                                     : ESummaryKind::None;
 }
 
-bool TTaskArrangement::SetFooterSummary(int column, ESummaryKind kind) {
-    if (column < 0 || column >= kTaskColumnCount || m_footerKinds[static_cast<std::size_t>(column)] == kind)
+bool TTaskArrangement::changeKind(TSummaryKinds& kinds, int column, ESummaryKind kind) {
+    if (column < 0 || column >= kTaskColumnCount || kinds[static_cast<std::size_t>(column)] == kind)
         return false;
-    m_footerKinds[static_cast<std::size_t>(column)] = kind;
+    kinds[static_cast<std::size_t>(column)] = kind;
+    return true;
+}
+
+ESummaryKind TTaskArrangement::GetFooterSummary(int column) const {
+    return kindOf(m_footerKinds, column);
+}
+
+bool TTaskArrangement::SetFooterSummary(int column, ESummaryKind kind) {
+    if (!changeKind(m_footerKinds, column, kind))
+        return false;
     computeFooter();
     return true;
 }
 
 ESummaryKind TTaskArrangement::GetGroupSummary(int column) const {
-    return column >= 0 && column < kTaskColumnCount ? m_groupKinds[static_cast<std::size_t>(column)]
-                                                    : ESummaryKind::None;
+    return kindOf(m_groupKinds, column);
 }
 
 bool TTaskArrangement::SetGroupSummary(int column, ESummaryKind kind) {
-    if (column < 0 || column >= kTaskColumnCount || m_groupKinds[static_cast<std::size_t>(column)] == kind)
+    if (!changeKind(m_groupKinds, column, kind))
         return false;
-    m_groupKinds[static_cast<std::size_t>(column)] = kind;
     computeGroupSummaries();
     return true;
 }

@@ -158,8 +158,12 @@ private:
     TRowFilter m_rowFilter;
     std::vector<TArrangeColumn> m_sortColumns;
     std::vector<TArrangeColumn> m_groupColumns;
-    std::array<ESummaryKind, kTaskColumnCount> m_footerKinds{};
-    std::array<ESummaryKind, kTaskColumnCount> m_groupKinds{};
+    using TSummaryKinds = std::array<ESummaryKind, kTaskColumnCount>;
+    // The column's kind, None outside the columns; a change of a column's kind, false when none.
+    static ESummaryKind kindOf(const TSummaryKinds& kinds, int column);
+    static bool changeKind(TSummaryKinds& kinds, int column, ESummaryKind kind);
+    TSummaryKinds m_footerKinds{};
+    TSummaryKinds m_groupKinds{};
 
     std::vector<ITMTask*> m_tasks;
     std::vector<std::uint8_t> m_accepted;

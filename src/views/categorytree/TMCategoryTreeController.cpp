@@ -753,44 +753,40 @@ void TTMCategoryTreeController::EndUpdate() {
 // ---- commands of the main window
 
 void TTMCategoryTreeController::registerCommands() {
-    // Every command also needs an open database.
-    const auto command = [this](int index, const char* name, bool (TTMCategoryTreeController::*can)() const,
-                                void (TTMCategoryTreeController::*run)()) {
-        RegisterCommand(
-            index, name, [this, can] { return IsDatabaseOpen() && (this->*can)(); },
-            [this, run] { (this->*run)(); });
-    };
+    // The controller's gate (CanExecute) keeps every command off while no database is open.
     using C = TTMCategoryTreeController;
     RegisterCommand(
         kActionSetFilterByParentOnly, "ActionCategoryTree_SetFilterByParentOnly",
-        [this] { return IsDatabaseOpen() && CanSetFilterByParentOnly(); },
+        [this] { return CanSetFilterByParentOnly(); },
         [this] { SetFilterByParentOnly(m_modifiers().testFlag(Qt::ControlModifier)); });
-    command(kActionAddCategory, "ActionAddCategory", &C::CanAddCategory, &C::AddCategory);
-    command(kActionAddSubCategory, "ActionAddSubCategory", &C::CanAddSubCategory, &C::AddSubCategory);
-    command(kActionEditCategory, "ActionEditCategory", &C::CanEditCategory, &C::EditCategory);
-    command(kActionDeleteCategory, "ActionDeleteCategory", &C::CanDeleteCategory, &C::DeleteCategory);
-    command(kActionCategoryMoveUp, "ActionCategoryMoveUp", &C::CanMoveCategoryUp, &C::MoveCategoryUp);
-    command(kActionCategoryMoveDown, "ActionCategoryMoveDown", &C::CanMoveCategoryDown, &C::MoveCategoryDown);
-    command(kActionSortCategories, "ActionSortCategories", &C::CanSortCategories, &C::SortCategories);
-    command(kActionCategoryIndent, "ActionCategoryIndent", &C::CanIndentCategory, &C::IndentCategory);
-    command(kActionCategoryOutdent, "ActionCategoryOutdent", &C::CanOutdentCategory, &C::OutdentCategory);
-    command(kActionCategoryExpandAll, "ActionCategoryExpandAll", &C::CanExpandAll, &C::ExpandAll);
-    command(kActionCategoryCollapseAll, "ActionCategoryCollapseAll", &C::CanCollapseAll, &C::CollapseAll);
-    command(kActionCategoryFilterClear, "ActionCategoryFilterClear", &C::CanClearCategoryFilter,
-            &C::ClearCategoryFilter);
+    RegisterCommand(kActionAddCategory, "ActionAddCategory", &C::CanAddCategory, &C::AddCategory);
+    RegisterCommand(kActionAddSubCategory, "ActionAddSubCategory", &C::CanAddSubCategory, &C::AddSubCategory);
+    RegisterCommand(kActionEditCategory, "ActionEditCategory", &C::CanEditCategory, &C::EditCategory);
+    RegisterCommand(kActionDeleteCategory, "ActionDeleteCategory", &C::CanDeleteCategory, &C::DeleteCategory);
+    RegisterCommand(kActionCategoryMoveUp, "ActionCategoryMoveUp", &C::CanMoveCategoryUp, &C::MoveCategoryUp);
+    RegisterCommand(kActionCategoryMoveDown, "ActionCategoryMoveDown", &C::CanMoveCategoryDown,
+                    &C::MoveCategoryDown);
+    RegisterCommand(kActionSortCategories, "ActionSortCategories", &C::CanSortCategories, &C::SortCategories);
+    RegisterCommand(kActionCategoryIndent, "ActionCategoryIndent", &C::CanIndentCategory, &C::IndentCategory);
+    RegisterCommand(kActionCategoryOutdent, "ActionCategoryOutdent", &C::CanOutdentCategory,
+                    &C::OutdentCategory);
+    RegisterCommand(kActionCategoryExpandAll, "ActionCategoryExpandAll", &C::CanExpandAll, &C::ExpandAll);
+    RegisterCommand(kActionCategoryCollapseAll, "ActionCategoryCollapseAll", &C::CanCollapseAll,
+                    &C::CollapseAll);
+    RegisterCommand(kActionCategoryFilterClear, "ActionCategoryFilterClear", &C::CanClearCategoryFilter,
+                    &C::ClearCategoryFilter);
     // The filter toggle shows its caption and whether the focused category is filtered.
     RegisterCommand(
         kActionSetFilterByCategory, "ActionSetFilterByCategory",
         [this](TTMAction& a) {
             a.setCheckable(true);
-            const bool enabled = IsDatabaseOpen() && CanSetFilterByCategory();
             const ITMCategory* current = GetCurrentCategory();
             a.setText(FilterCommandCaption());
             a.setChecked(current && IsCategoryFiltered(current->GetId()));
-            a.setEnabled(enabled);
+            a.setEnabled(CanSetFilterByCategory());
         },
         [this](TTMAction&) {
-            if (IsDatabaseOpen() && CanSetFilterByCategory())
+            if (CanSetFilterByCategory())
                 SetFilterByCategory(m_modifiers().testFlag(Qt::ControlModifier));
         });
 }

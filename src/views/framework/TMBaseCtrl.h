@@ -115,6 +115,14 @@ protected:
     void RegisterCommand(int index, const char* name, std::function<bool()> can, std::function<void()> run);
     void RegisterCommand(int index, const char* name, TActionPropertiesHelper::THandler update,
                          TActionPropertiesHelper::THandler execute);
+    // The same with the controller's own rule and operation (CanAddCategory, AddCategory).
+    template <class TController>
+    void RegisterCommand(int index, const char* name, bool (TController::*can)() const,
+                         void (TController::*run)()) {
+        auto* self = static_cast<TController*>(this);
+        RegisterCommand(index, name, std::function<bool()>([self, can] { return (self->*can)(); }),
+                        std::function<void()>([self, run] { (self->*run)(); }));
+    }
 
 private:
     void detachEventListener();

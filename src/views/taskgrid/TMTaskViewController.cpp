@@ -57,22 +57,21 @@ TTMTaskViewController::~TTMTaskViewController() {
 
 void TTMTaskViewController::registerCommands() {
     using C = TTMTaskViewController;
-    const auto command = [this](int index, const char* name, bool (C::*can)() const, void (C::*run)()) {
-        RegisterCommand(
-            index, name, [this, can] { return (this->*can)(); }, [this, run] { (this->*run)(); });
-    };
-    command(kActionDuplicateTask, "ActionTaskView_DuplicateTask", &C::CanDuplicateTask, &C::DuplicateTask);
-    command(kActionCopyTasks, "ActionTaskView_CopyTasks", &C::CanCopyTasks, &C::CopyTasks);
-    command(kActionPasteTasks, "ActionTaskView_PasteTasks", &C::CanPasteTasks, &C::PasteTasks);
-    command(kActionNewTask, "ActionNewTask", &C::CanNewTask, &C::NewTask);
-    command(kActionEditTask, "ActionEditTask", &C::CanEditTask, &C::EditTask);
-    command(kActionDeleteTasks, "ActionDeleteTask", &C::CanDeleteTasks, &C::DeleteTasks);
-    command(kActionMoveTaskUp, "ActionTaskMoveUp", &C::CanMoveTaskUp, &C::MoveTaskUp);
-    command(kActionMoveTaskDown, "ActionTaskMoveDown", &C::CanMoveTaskDown, &C::MoveTaskDown);
+    RegisterCommand(kActionDuplicateTask, "ActionTaskView_DuplicateTask", &C::CanDuplicateTask,
+                    &C::DuplicateTask);
+    RegisterCommand(kActionCopyTasks, "ActionTaskView_CopyTasks", &C::CanCopyTasks, &C::CopyTasks);
+    RegisterCommand(kActionPasteTasks, "ActionTaskView_PasteTasks", &C::CanPasteTasks, &C::PasteTasks);
+    RegisterCommand(kActionNewTask, "ActionNewTask", &C::CanNewTask, &C::NewTask);
+    RegisterCommand(kActionEditTask, "ActionEditTask", &C::CanEditTask, &C::EditTask);
+    RegisterCommand(kActionDeleteTasks, "ActionDeleteTask", &C::CanDeleteTasks, &C::DeleteTasks);
+    RegisterCommand(kActionMoveTaskUp, "ActionTaskMoveUp", &C::CanMoveTaskUp, &C::MoveTaskUp);
+    RegisterCommand(kActionMoveTaskDown, "ActionTaskMoveDown", &C::CanMoveTaskDown, &C::MoveTaskDown);
     RegisterCommand(
         kActionClearSorting, "ActionTaskListClearSorting", [] { return true; }, [this] { ClearSorting(); });
-    command(kActionIncreasePriority, "ActionPriorityUp", &C::CanIncreasePriority, &C::IncreasePriority);
-    command(kActionDecreasePriority, "ActionDecreasePriority", &C::CanDecreasePriority, &C::DecreasePriority);
+    RegisterCommand(kActionIncreasePriority, "ActionPriorityUp", &C::CanIncreasePriority,
+                    &C::IncreasePriority);
+    RegisterCommand(kActionDecreasePriority, "ActionDecreasePriority", &C::CanDecreasePriority,
+                    &C::DecreasePriority);
     // Only a real date is set; the zero date means nothing was picked.
     RegisterCommand(
         kActionSetDueDateForTasks, "ActionSetDueDateForTasks", [this] { return CanSetDueDateForTasks(); },
