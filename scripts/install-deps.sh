@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libpugixml-dev
   clang
   libcurl4-openssl-dev python3-aiosmtpd python3-pyftpdlib openssl
-  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev xvfb xauth
+  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev xvfb xauth x11-utils
   adwaita-icon-theme
 )
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the documentation's screenshot of the main window on the demo database, under a virtual X
-# server: docs/screenshots/main-window.png.
+# server: docs/manual/main-window.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,8 +12,8 @@ cmake --build build/release -j "$(nproc)" --target qeltasks-cli qeltasks
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # Due dates spread around today, as on the user's own desk.
-build/release/cli/qeltasks-cli --now "$(date '+%Y-%m-%d %H:%M')" demo "$work/demo.qeldb" --tasks 300 >/dev/null
-mkdir -p docs/screenshots "$work/app/Dsk"
+build/release/cli/qeltasks-cli demo "$work/demo.qeldb" --tasks 300 >/dev/null
+mkdir -p docs/manual "$work/app/Dsk"
 # The task list grouped by category, groups open, as a user would leave it.
 cat >"$work/app/Dsk/Storeqeltasks.dsk" <<'INI'
 [TaskGrid]
@@ -23,5 +23,5 @@ AlwaysExpand=Y
 INI
 # A private application folder, so that the user's settings and layout stay out of the picture.
 QEL_APP_DIR="$work/app" xvfb-run -a -s "-screen 0 1440x900x24" \
-  build/release/app/qeltasks "$work/demo.qeldb" --screenshot docs/screenshots/main-window.png
-echo "docs/screenshots/main-window.png"
+  build/release/app/qeltasks "$work/demo.qeldb" --screenshot docs/manual/main-window.png
+echo "docs/manual/main-window.png"

@@ -112,7 +112,11 @@ bool TTMFacade::Load(bool saveIfOldFormat) {
                 loaded = true;
             }
         } catch (const std::exception& e) {
-            failure = e.what();
+            // Where the reading stopped tells the user (and a support request) what is damaged.
+            const std::string file = m_stream ? m_stream->FileName() : std::string();
+            const std::uint64_t position = m_stream ? m_stream->Position() : 0;
+            failure = (file.empty() ? std::string("The file") : file) + " is damaged at byte " +
+                      std::to_string(position) + ": " + e.what();
         }
         if (!loaded) {
             dropStream();
@@ -124,7 +128,7 @@ bool TTMFacade::Load(bool saveIfOldFormat) {
     }
     m_busy = false;
     if (!loaded) {
-        GetPrompt().Tell(EMessageKind::Error, "Error while reading file.");
+        GetPrompt().TellDetailed(EMessageKind::Error, "Error while reading file.", failure);
         return false;
     }
     // An older file is written back in the current format right away; a failure to do so leaves

@@ -6,6 +6,7 @@
 
 #include "model/TMInterface.h"
 
+#include <string>
 #include <string_view>
 
 namespace qel {
@@ -17,6 +18,14 @@ public:
     virtual bool Ask(std::string_view question) = 0;
     // A message box with an Ok button.
     virtual void Tell(EMessageKind kind, std::string_view text) = 0;
+    // A message with its detail: which file, and why (the system's error text, the byte where a file
+    // is damaged). Without a place of its own for the detail, it follows the text on the next line.
+    virtual void TellDetailed(EMessageKind kind, std::string_view text, std::string_view detail) {
+        if (detail.empty())
+            Tell(kind, text);
+        else
+            Tell(kind, std::string(text) + "\n" + std::string(detail));
+    }
     // Lets the user interface handle pending window messages (a confirmation box runs a nested
     // message loop, so re-entrant commands are possible around it). Nothing by default.
     virtual void ProcessPendingEvents() {}

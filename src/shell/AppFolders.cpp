@@ -69,6 +69,18 @@ TAppFolders TAppFolders::Resolve(const std::string& programPath, const std::stri
     }
     TAppFolders result = InFolder(folder, programName);
     result.ProgramPath = programPath;
+    // The manual and the tips ship beside the program (or in the data folder of an installed one);
+    // a "Help/" folder of the application folder itself comes first.
+    std::error_code error;
+    if (!fs::is_directory(result.HelpFolder, error)) {
+        const fs::path programFolder = program.parent_path();
+        for (const fs::path& shipped :
+             {programFolder / "Help", programFolder.parent_path() / "share/qeltasks/Help"})
+            if (!programFolder.empty() && fs::is_directory(shipped, error)) {
+                result.HelpFolder = withSlash(shipped.lexically_normal().string());
+                break;
+            }
+    }
     return result;
 }
 
@@ -84,7 +96,7 @@ TAppFolders TAppFolders::InFolder(const std::string& appFolder, const std::strin
 }
 
 std::string TAppFolders::HelpFile() const {
-    return HelpFolder + kProductName + ".chm";
+    return HelpFolder + kProductName + ".html";
 }
 
 bool fileExists(const std::string& path) {

@@ -37,10 +37,12 @@ struct TAppFolders {
     std::string DataFolder;  // AppFolder + "Data/"
     std::string DskFolder;   // AppFolder + "Dsk/"
     std::string SoundFolder; // AppFolder + "Sound/"
-    std::string HelpFolder;  // AppFolder + "Help/"
+    std::string HelpFolder;  // AppFolder + "Help/", else the one shipped beside the program
 
     // Chooses the application folder: the override when not empty, else the program's folder when
-    // it is writable, else userDataFolder(). The folders are named, not created.
+    // it is writable, else userDataFolder(). The folders are named, not created. Without a "Help/"
+    // folder there, the help is the one shipped with the program: "Help/" beside the program file,
+    // else "../share/qeltasks/Help/".
     static TAppFolders Resolve(const std::string& programPath, const std::string& overrideFolder = {});
     // The same with every folder below an application folder given outright.
     static TAppFolders InFolder(const std::string& appFolder, const std::string& programName);
@@ -62,7 +64,7 @@ struct TAppFolders {
     std::string WindowPlacementFile(const std::string& className) const {
         return DskFolder + className + ".dsk";
     }
-    // "Help/" + product name + ".chm" (the help file; the GUI may show another format beside it).
+    // "Help/" + product name + ".html": the user manual, opened in the desktop's browser.
     std::string HelpFile() const;
     std::string TipsFile() const { return HelpFolder + "tips.txt"; }
     std::string FtpLogFile() const { return AppFolder + "ftp.log"; }

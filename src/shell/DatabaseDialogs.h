@@ -34,6 +34,13 @@ inline constexpr const char* kPasswordCheckCaption = "Enter password";
 inline constexpr const char* kSetPasswordCaption = "Create a new password";
 inline constexpr const char* kOpenDialogTitle = "Open database";
 inline constexpr const char* kSaveDialogTitle = "Creating a new database file";
+// The detail of "Invalid file name." when the file named on the command line is missing.
+inline constexpr const char* kArgumentNotFoundFormat = "The file %s named on the command line was not found.";
+// Told when closing could not save the database: filled with the copy that holds its changes.
+inline constexpr const char* kRescueCopyFormat =
+    "The database could not be saved. Its changes were written to a copy:\r%s";
+inline constexpr const char* kNoRescueCopy =
+    "The database could not be saved, and no copy of its changes could be written.";
 // Filled with the product name: "Qeltasks Database(*.qeldb)|*.qeldb" (description, "|", pattern).
 inline constexpr const char* kDatabaseFilterFormat = "%s Database(*.qeldb)|*.qeldb";
 // Asked before a database file that someone else changed is overwritten; filled with its path.

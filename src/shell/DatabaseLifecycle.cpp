@@ -8,6 +8,7 @@
 #include "storage/AtomicFile.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -87,6 +88,10 @@ void TDatabaseLifecycle::tell(const std::string& text, bool error) {
     m_facade.GetPrompt().Tell(error ? EMessageKind::Error : EMessageKind::Information, text);
 }
 
+void TDatabaseLifecycle::tellError(const std::string& text, const std::string& detail) {
+    m_facade.GetPrompt().TellDetailed(EMessageKind::Error, text, detail);
+}
+
 void TDatabaseLifecycle::saveSettings() {
     try {
         m_settings.Save();
@@ -147,8 +152,8 @@ bool TDatabaseLifecycle::openStream(const std::string& path) {
     std::unique_ptr<TLockedDatabaseFile> file;
     try {
         file = openFile(path);
-    } catch (const std::exception&) {
-        tell(dbtext::kErrorReadingFile);
+    } catch (const std::exception& e) {
+        tellError(dbtext::kErrorReadingFile, e.what());
         return false;
     }
     m_facade.SetStream(std::move(file));
@@ -168,6 +173,9 @@ bool TDatabaseLifecycle::openAndLoad(const std::string& path, bool convertOlderF
 }
 
 void TDatabaseLifecycle::OpenDatabaseAtStartup(const std::string& firstArgument) {
+    if (!firstArgument.empty() && !fileExists(firstArgument))
+        // Said, so that the user knows why another database opens instead.
+        tellError(dbtext::kInvalidFileName, formatText(dbtext::kArgumentNotFoundFormat, {firstArgument}));
     if (fileExists(firstArgument)) {
         std::error_code error;
         const fs::path absolute = fs::absolute(firstArgument, error);
@@ -215,18 +223,27 @@ bool TDatabaseLifecycle::copyOldDataFile() {
 }
 
 void TDatabaseLifecycle::createFirstDatabase() {
-    std::string folder = m_documentsFolder;
+    // Without a documents folder the first database goes where the program keeps its data.
+    std::string folder = m_documentsFolder.empty() ? m_folders.DataFolder : m_documentsFolder;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     std::string path = folder + dbtext::kNewDatabaseName;
     while (AskNewDatabasePath(path)) {
         try {
+            // The proposed folder may not exist yet on a fresh account (no "Documents" folder).
+            std::error_code error;
+            const fs::path parent = fs::path(path).parent_path();
+            if (!parent.empty() && !fs::is_directory(parent, error)) {
+                fs::create_directories(parent, error);
+                if (error)
+                    throw EWriteError(parent.string() + ": " + error.message());
+            }
             m_facade.SetStream(TLockedDatabaseFile::Create(path));
             m_facade.Save();
             m_facade.SetStream(nullptr);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             m_facade.SetStream(nullptr);
-            tell(dbtext::kErrorCreatingDatabase);
+            tellError(dbtext::kErrorCreatingDatabase, e.what());
             continue;
         }
         m_settings.SetLastOpened(path);
@@ -352,6 +369,42 @@ bool TDatabaseLifecycle::ActionSaveDatabase() {
 void TDatabaseLifecycle::Timer_AutoSave() {
     if (m_facade.IsOpen() && m_host->IsMainWindowActive())
         save(ESaveMode::Auto);
+}
+
+std::string TDatabaseLifecycle::SaveRescueCopy() {
+    TLockedDatabaseFile* file = GetOpenFile();
+    if (!file || m_facade.IsBusy())
+        return {};
+    char stamp[32] = {};
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string name =
+        fs::path(file->path()).stem().string() + "-unsaved-" + stamp + dbtext::kDatabaseExtension;
+    std::error_code error;
+    const std::string temporary = fs::temp_directory_path(error).string();
+    for (std::string folder : {m_folders.DataFolder, m_documentsFolder, temporary}) {
+        if (folder.empty())
+            continue;
+        if (folder.back() != '/')
+            folder += '/';
+        const std::string path = folder + name;
+        if (fs::exists(fs::symlink_status(path, error)))
+            continue;
+        try {
+            file->SetNextSaveTarget(path, TLockedDatabaseFile::ETargetMode::Copy);
+            m_facade.Save();
+        } catch (const std::exception&) {
+            file->ClearNextSaveTarget();
+            continue;
+        }
+        file->ClearNextSaveTarget();
+        tell(formatText(dbtext::kRescueCopyFormat, {path}), false);
+        return path;
+    }
+    tell(dbtext::kNoRescueCopy);
+    return {};
 }
 
 void TDatabaseLifecycle::CloseDatabase() {

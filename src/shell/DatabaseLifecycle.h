@@ -35,7 +35,7 @@ public:
 
     void SetHost(IDatabaseLifecycleHost* host) { m_host = host ? host : &m_noHost; }
     // Where the first database is proposed (the personal documents folder; documentsFolder() by
-    // default).
+    // default; the program's "Data/" folder when there is none).
     void SetDocumentsFolder(std::string folder) { m_documentsFolder = std::move(folder); }
 
     // Start-up, after the file association, the timers, the facade and the controllers: chooses the
@@ -65,6 +65,11 @@ public:
     // the main window): saves when a database is open. A failure shows the system's error text
     // and leaves the file as it was; the database stays open. True when the file was written.
     bool SaveDatabase();
+    // When closing cannot save the open database, its changes go to a copy instead of being lost:
+    // "<name>-unsaved-<date>-<time>.qeldb" in the program's "Data/" folder (else the documents
+    // folder, else the temporary folder). The user is told where; the open file stays as it was.
+    // The copy's path, "" when none could be written.
+    std::string SaveRescueCopy();
     // Closes the open database without saving (the command module's destruction).
     void CloseDatabase();
 
@@ -108,6 +113,7 @@ private:
     void onPathChanged(const std::string& path);
     void saveSettings();
     void tell(const std::string& text, bool error = true);
+    void tellError(const std::string& text, const std::string& detail);
 
     TTMFacade& m_facade;
     TTMApplicationPropManager& m_settings;

@@ -41,24 +41,32 @@ TDatabaseLock::EResult TDatabaseLock::TryAcquire(const std::string& databasePath
     const std::string lockPath = LockFilePath(databasePath);
     auto failed = [&](EResult result, const std::string& cause) {
         if (reason)
-            *reason = databasePath + ": " + cause;
+            *reason = databasePath + (result == EResult::HeldElsewhere ? " " : ": ") + cause;
         return result;
     };
     // The holder removes the lock file when it lets go; whoever locked the removed file in that
     // moment sees that the name now leads elsewhere and tries again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int openError = errno;
         // A lock file left by another user after a crash may be read-only for us: a local lock on
         // it still works.
-        if (fd < 0 && errno == EACCES)
+        if (fd < 0 && openError == EACCES)
             fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            return failed(EResult::Failed, std::strerror(errno));
+        if (fd < 0) {
+            // The lock file lives beside the database: a folder the user may not write to is the
+            // usual cause, and the one to name.
+            if (openError == EACCES || openError == EROFS)
+                return failed(EResult::Failed, std::string(std::strerror(openError)) + " (the folder " +
+                                                   fs::path(lockPath).parent_path().string() +
+                                                   " cannot be written)");
+            return failed(EResult::Failed, std::strerror(openError));
+        }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             close(fd);
             if (error == EWOULDBLOCK)
-                return failed(EResult::HeldElsewhere, "the database is open in another program");
+                return failed(EResult::HeldElsewhere, "is open in another copy of Qeltasks");
             return failed(EResult::Failed, std::strerror(error));
         }
         struct stat held {};

@@ -73,6 +73,7 @@ public:
     void AbortRewrite() noexcept override;
 
     const std::string& path() const;
+    std::string FileName() const override { return path(); }
     // Whether the file on disk is no longer the one last loaded or saved here.
     bool ChangedOnDisk() const;
     TDiskIdentity DiskIdentity() const { return TDiskIdentity::Of(path()); }

@@ -29,6 +29,9 @@ public:
         return nullptr;
     }
 
+    // The file behind the stream, for messages; "" for a stream in memory.
+    virtual std::string FileName() const { return {}; }
+
     std::uint64_t Remaining() const {
         const auto size = Size();
         const auto pos = Position();

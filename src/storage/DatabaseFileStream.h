@@ -37,6 +37,7 @@ public:
     void AbortRewrite() noexcept override;
 
     const std::string& path() const { return m_path; }
+    std::string FileName() const override { return m_path; }
 
 private:
     struct NewFile {};

@@ -237,9 +237,8 @@ std::optional<std::string> TQtDatabaseDialogs::AskSaveFileName(const TFileDialog
 }
 
 EChangedFileChoice TQtDatabaseDialogs::AskChangedOnDisk(const std::string& question) {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                    TTMMessagePrompt::MessageText(question), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Warning, TTMMessagePrompt::Title(), TTMMessagePrompt::MessageText(question),
+                    QMessageBox::NoButton, QApplication::activeWindow());
     QPushButton* overwrite = box.addButton(QObject::tr("Overwrite"), QMessageBox::DestructiveRole);
     QPushButton* saveAs = box.addButton(QObject::tr("Save As..."), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);

@@ -12,6 +12,7 @@
 #include "views/framework/CategoryImages.h"
 #include "views/framework/DialogBase.h"
 #include "views/framework/QtText.h"
+#include "views/framework/StatusImages.h"
 #include "views/taskgrid/TMTaskViewController.h"
 #include "views/taskgrid/TaskGridModel.h"
 #include "views/taskgrid/TaskGridView.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +34,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -151,7 +154,7 @@ TFrmMain::TFrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
 
 TFrmMain::~TFrmMain() {
     qApp->removeEventFilter(this);
-    RunClosingSequence(false);
+    RunClosingSequence();
     if (m_dm.GetMainWindow() == this)
         m_dm.SetMainWindow(nullptr);
 }
@@ -199,7 +202,40 @@ void TFrmMain::createCentralArea() {
     m_resourcePage->setObjectName(QStringLiteral("Resources"));
     m_levels->addWidget(m_taskPage);
     m_levels->addWidget(m_resourcePage);
+    m_levels->addWidget(createNoDatabasePage());
     setCentralWidget(m_levels);
+}
+
+QWidget* TFrmMain::createNoDatabasePage() {
+    // Without a database (the first database was not created, or the last one could not be read)
+    // the window says how to get one, with the two commands at hand.
+    QLabel* text = nullptr;
+    m_noDatabasePage = placeholder(tr("No database is open"),
+                                   tr("Create a new database with File > New Database ..., or open an "
+                                      "existing one with File > Open Database ... (Ctrl+O)."),
+                                   &text);
+    m_noDatabasePage->setObjectName(QStringLiteral("NoDatabase"));
+    text->setObjectName(QStringLiteral("NoDatabaseHint"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (const char* name : {"ActionNewDatabase", "ActionOpenDatabase"}) {
+        QAction* command = action(name);
+        auto* button = new QPushButton(command->icon(), command->text(), m_noDatabasePage);
+        button->setObjectName(QLatin1String(name) + QStringLiteral("Button"));
+        connect(button, &QPushButton::clicked, command, &QAction::trigger);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    // Between the text and the lower stretch.
+    static_cast<QVBoxLayout*>(m_noDatabasePage->layout())->insertLayout(3, buttons);
+    return m_noDatabasePage;
+}
+
+void TFrmMain::showActiveLevel() {
+    if (!m_dm.IsDatabaseOpen())
+        m_levels->setCurrentWidget(m_noDatabasePage);
+    else
+        m_levels->setCurrentWidget(m_dm.GetActiveView() == EMainView::Tasks ? m_taskPage : m_resourcePage);
 }
 
 void TFrmMain::createMenus() {
@@ -212,8 +248,8 @@ void TFrmMain::createMenus() {
     file->setObjectName(QStringLiteral("MenuFile"));
     add(file, {"ActionNewDatabase", "ActionOpenDatabase", "ActionSaveDatabase", "ActionSaveAs",
                "ActionDatabaseSaveCopyAs", nullptr});
-    add(file->addMenu(tr("Import")), {"ActionImportCSV"});
-    add(file->addMenu(tr("Export")),
+    add(file->addMenu(tr("&Import")), {"ActionImportCSV"});
+    add(file->addMenu(tr("&Export")),
         {"ActionExportData_XML", "ActionExportCSV", nullptr, "ActionExportViewToExcel",
          "ActionExportViewToHTML", "ActionExportViewToText", "ActionExportViewToXML"});
     add(file, {nullptr, "ActionPrintPreview", "ActionPrint", nullptr, "ActionExit"});
@@ -221,9 +257,9 @@ void TFrmMain::createMenus() {
     QMenu* view = bar->addMenu(tr("&View"));
     view->setObjectName(QStringLiteral("MenuView"));
     // The style sheets apply to the grids; the picker comes with them.
-    view->addMenu(tr("Style Sheets"))->setEnabled(false);
+    view->addMenu(tr("&Style Sheets"))->setEnabled(false);
     // The task grid's preview row holding the note; the task grid binds it.
-    m_showNotes = new QAction(tr("Show Notes"), this);
+    m_showNotes = new QAction(tr("Show &Notes"), this);
     m_showNotes->setObjectName(QStringLiteral("ButtonShowNotes"));
     m_showNotes->setCheckable(true);
     m_showNotes->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
@@ -233,13 +269,13 @@ void TFrmMain::createMenus() {
     add(view, {"ActionAlwaysExpand", "ActionExpandAll", "ActionCollapseAll", nullptr,
                "ActionActivateTaskView", "ActionActivateResourceView", nullptr, "ActionMinimizeToTray",
                nullptr, "ActionColumns", "ActionTaskListColumns", "ActionResourceColumns"});
-    add(view->addMenu(tr("Column Layouts")),
+    add(view->addMenu(tr("Column La&youts")),
         {"ActionColumnLayouts", "ActionSaveColumnLayoutAs", "ActionDeleteCurrentLayout"});
-    m_toolbarsMenu = view->addMenu(tr("Toolbars"));
-    m_panelsMenu = view->addMenu(tr("Panels"));
+    m_toolbarsMenu = view->addMenu(tr("Tool&bars"));
+    m_panelsMenu = view->addMenu(tr("&Panels"));
     m_panelsMenu->setObjectName(QStringLiteral("MenuPanels"));
     view->addSeparator();
-    add(view->addMenu(tr("Look And Feel")),
+    add(view->addMenu(tr("Loo&k And Feel")),
         {"ActionLookAndFeel_Standard", "ActionLookAndFeel_Flat", "ActionLookAndFeel_UltraFlat"});
 
     QMenu* tasks = bar->addMenu(tr("&Tasks"));
@@ -247,12 +283,12 @@ void TFrmMain::createMenus() {
     add(tasks, {"ActionNewTask", "ActionEditTask", "ActionDeleteTask", "ActionTaskView_DuplicateTask",
                 nullptr, "ActionTaskView_CopyTasks", "ActionTaskView_PasteTasks", nullptr, "ActionTaskMoveUp",
                 "ActionTaskMoveDown", "ActionPriorityUp", "ActionDecreasePriority", nullptr});
-    add(tasks->addMenu(tr("Task Filter")), {"ActionFilterClear", "ActionFilterCombo"});
+    add(tasks->addMenu(tr("Task &Filter")), {"ActionFilterClear", "ActionFilterCombo"});
     add(tasks, {nullptr, "ActionFindTasks", nullptr, "ActionPasteFromClipboard", nullptr,
                 "ActionSetDueDateForTasks"});
-    m_changeCategoryMenu = tasks->addMenu(tr("Change Category"));
+    m_changeCategoryMenu = tasks->addMenu(tr("Change Cate&gory"));
     m_changeCategoryMenu->setObjectName(QStringLiteral("MenuChangeCategory"));
-    m_changeStatusMenu = tasks->addMenu(tr("Change Status"));
+    m_changeStatusMenu = tasks->addMenu(tr("Change S&tatus"));
     m_changeStatusMenu->setObjectName(QStringLiteral("MenuChangeStatus"));
     add(tasks, {nullptr, "ActionSendTaskToResource"});
     connect(m_changeCategoryMenu, &QMenu::aboutToShow, this, &TFrmMain::rebuildChangeCategoryMenu);
@@ -264,7 +300,7 @@ void TFrmMain::createMenus() {
          "ActionCategoryOutdent", "ActionCategoryIndent", nullptr, "ActionCategoryMoveUp",
          "ActionCategoryMoveDown", "ActionSortCategories", nullptr, "ActionSetFilterByCategory",
          "ActionCategoryTree_SetFilterByParentOnly", "ActionCategoryFilterClear", nullptr});
-    add(categories->addMenu(tr("Export Category")),
+    add(categories->addMenu(tr("E&xport Category")),
         {"ActionExportCategoryToExcel", "ActionExportCategoryToHTML", "ActionExportCategoryToTxt"});
     add(categories, {"ActionCategoryPreview", "ActionCategoryPrint"});
 
@@ -443,12 +479,12 @@ void TFrmMain::createTray() {
     m_trayMenu->setObjectName(QStringLiteral("MenuTray"));
     m_trayMenu->addAction(action("ActionAbout"));
     m_trayMenu->addAction(action("ActionHelp"));
-    m_trayHomePage = m_trayMenu->addAction(tr("Internet Support"));
+    m_trayHomePage = m_trayMenu->addAction(tr("&Internet Support"));
     m_trayHomePage->setObjectName(QStringLiteral("TrayInternetSupport"));
     connect(m_trayHomePage, &QAction::triggered, this,
             [this] { m_dm.FindAction("ActionWebPage")->Execute(); });
     m_trayMenu->addSeparator();
-    m_trayNewTask = m_trayMenu->addAction(tr("New Task"));
+    m_trayNewTask = m_trayMenu->addAction(tr("&New Task"));
     m_trayNewTask->setObjectName(QStringLiteral("TrayNewTask"));
     connect(m_trayNewTask, &QAction::triggered, this, [this] {
         m_dm.SetActiveView(EMainView::Tasks);
@@ -657,7 +693,7 @@ void TFrmMain::createTaskGridMenu() {
     m_taskGridMenu->addMenu(m_changeCategoryMenu);
     m_taskGridMenu->addAction(action("ActionSetDueDateForTasks"));
     m_taskGridMenu->addSeparator();
-    QMenu* exportMenu = m_taskGridMenu->addMenu(tr("Export"));
+    QMenu* exportMenu = m_taskGridMenu->addMenu(tr("&Export"));
     for (const char* name : {"ActionExportViewToExcel", "ActionExportViewToHTML", "ActionExportViewToText",
                              "ActionExportViewToXML"})
         exportMenu->addAction(action(name));
@@ -705,7 +741,7 @@ void TFrmMain::rebuildChangeStatusMenu() {
     m_changeStatusMenu->clear();
     const bool usable = m_dm.IsDatabaseOpen() && m_dm.GetTaskViewController().CanChangeStatus();
     for (std::uint8_t status = tsCreated; status <= tsOk; ++status) {
-        QAction* entry = m_changeStatusMenu->addAction(toQString(statusName(status)));
+        QAction* entry = m_changeStatusMenu->addAction(StatusImage(status), toQString(statusName(status)));
         entry->setEnabled(usable);
         connect(entry, &QAction::triggered, this, [this, status] {
             if (m_dm.IsDatabaseOpen())
@@ -751,7 +787,7 @@ void TFrmMain::refreshPlaceholders() {
 
 void TFrmMain::onViewChanged(EMainView view) {
     const bool tasks = view == EMainView::Tasks;
-    m_levels->setCurrentWidget(tasks ? m_taskPage : m_resourcePage);
+    showActiveLevel();
     if (QDockWidget* assignments = GetPanel(QStringLiteral("ResourceAssignmentBar")))
         assignments->setEnabled(tasks);
     m_showNotes->setEnabled(tasks && m_dm.IsDatabaseOpen());
@@ -794,6 +830,14 @@ void TFrmMain::Minimize() {
     m_dm.RequestUpdate();
 }
 
+void TFrmMain::MinimizeAtStartUp() {
+    Minimize();
+    // Hidden to the tray, Minimize showed the hint already; minimized to the task bar, the hint
+    // still tells (where there is a tray icon) how to bring the window back.
+    if (!MinimizesToTray())
+        RunTrayHint();
+}
+
 void TFrmMain::Restore() {
     if (!isVisible()) {
         if (isMaximized())
@@ -831,6 +875,7 @@ void TFrmMain::ApplyPendingEdits() {
 
 void TFrmMain::DatabaseChanged() {
     m_showNotes->setEnabled(m_dm.GetActiveView() == EMainView::Tasks && m_dm.IsDatabaseOpen());
+    showActiveLevel();
     focusFirstTask();
     refreshTitle();
     refreshPlaceholders();
@@ -843,22 +888,18 @@ bool TFrmMain::IsMainWindowActive() const {
 
 // --- closing ---
 
-bool TFrmMain::RunClosingSequence(bool allowRefusal) {
+void TFrmMain::RunClosingSequence() {
     if (m_closed)
-        return true;
+        return;
+    m_closed = true;
     // 1. The column layout is stored by its controller; the reminder timer stops.
     m_dm.StopReminderTimer();
-    // 2. The style sheets are saved with the grids; the database is saved.
+    // 2. The style sheets are saved with the grids; the database is saved. The window closes even
+    // when the save fails (which said why and left the file as it was): the changes then go to a
+    // copy, and the user is told where.
     TDatabaseLifecycle& lifecycle = m_dm.GetLifecycle();
-    if (lifecycle.IsDatabaseOpen() && !lifecycle.SaveDatabase() && allowRefusal) {
-        // The save failed and said why. Closing now would lose the changes since the last save.
-        if (!m_dm.GetPrompt().Ask(
-                "The database could not be saved.\rClose anyway and lose the unsaved changes?")) {
-            m_dm.GetReminderTimer().start();
-            return false;
-        }
-    }
-    m_closed = true;
+    if (lifecycle.IsDatabaseOpen() && !lifecycle.SaveDatabase())
+        lifecycle.SaveRescueCopy();
     // 3. The window stops listening; the settings and the layout are saved; the hot keys are
     // cleared by their component.
     disconnect(&m_dm, nullptr, this, nullptr);
@@ -868,14 +909,10 @@ bool TFrmMain::RunClosingSequence(bool allowRefusal) {
         m_dm.GetPrompt().Tell(EMessageKind::Error, e.what());
     }
     StoreLayout();
-    return true;
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
-    if (!RunClosingSequence(true)) {
-        event->ignore();
-        return;
-    }
+    RunClosingSequence();
     event->accept();
     QMainWindow::closeEvent(event);
     if (m_tray)

@@ -52,14 +52,15 @@ public:
     // Restore from the tray or from iconic, then raise and activate.
     void Restore();
     // Hidden to the tray (with "MinimizeToTray") or iconic.
+    // The start-up's minimize ("MinimizeOnStartUp"): to the tray or the task bar, with the tray hint.
+    void MinimizeAtStartUp();
     bool IsMinimized() const;
     // Whether minimizing hides the window to the tray.
     bool MinimizesToTray() const;
 
     // The closing steps (column layout, reminder timer, database, settings, layout files); runs
-    // once. With allowRefusal, a database that cannot be saved lets the user keep the window open.
-    // False when the user chose to stay.
-    bool RunClosingSequence(bool allowRefusal);
+    // once. Closing is never refused: a database that cannot be saved leaves its changes in a copy.
+    void RunClosingSequence();
     // Writes the layout files: placement, toolbars, docks and stored properties.
     void StoreLayout();
 
@@ -109,6 +110,9 @@ protected:
 
 private:
     void createCentralArea();
+    QWidget* createNoDatabasePage();
+    // The task or resource grid, or the page that says how to open a database when none is open.
+    void showActiveLevel();
     void createMenus();
     void createToolBars();
     void createPanels();
@@ -151,6 +155,7 @@ private:
     TCategoryListPanel* m_categoryList = nullptr;
     QMenu* m_categoryMenu = nullptr;
     QWidget* m_resourcePage = nullptr;
+    QWidget* m_noDatabasePage = nullptr;
     QLabel* m_resourceSummary = nullptr;
     TNavigationBar* m_navigation = nullptr;
     QLabel* m_progress = nullptr;

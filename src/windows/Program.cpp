@@ -41,7 +41,9 @@ void useIconThemeFallback() {
 
 TQelApplication::TQelApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("qeltasks"));
-    setApplicationDisplayName(QLatin1String(Tdm::kApplicationTitle));
+    // No application display name: the platform would append it to every window title, and the
+    // main window's title is the application title and the open file, exactly. Message boxes name
+    // the application themselves.
     setApplicationVersion(QStringLiteral(QEL_VERSION));
     setWindowIcon(ApplicationIcon());
     // The main window ends the program (its closing sequence), not the last window that closes: a
@@ -115,7 +117,7 @@ bool TQelProgram::MinimizeOnStartUp() const {
 }
 
 void TQelProgram::Minimize() {
-    m_mainWindow->Minimize();
+    m_mainWindow->MinimizeAtStartUp();
 }
 
 void TQelProgram::Restore() {

@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #ifndef QEL_VERSION
@@ -203,6 +204,116 @@ QIcon commandIcon(const TCommandRow& row) {
     return icon;
 }
 
+// The captions as the menus show them: the same texts with an access key ("&" before the letter that
+// Alt or a key press in an open menu chooses), unique within each menu of the menu bar. Toolbars and
+// links show the caption without it.
+struct TAccessKey {
+    const char* name;
+    const char* text;
+};
+constexpr TAccessKey kAccessKeys[] = {
+    // File
+    {"ActionNewDatabase", "&New Database ..."},
+    {"ActionOpenDatabase", "&Open Database ..."},
+    {"ActionSaveDatabase", "&Save Database"},
+    {"ActionSaveAs", "Save &As..."},
+    {"ActionDatabaseSaveCopyAs", "Save &Copy As ..."},
+    {"ActionImportCSV", "Import from &CSV"},
+    {"ActionExportData_XML", "Export to &QELXML..."},
+    {"ActionExportCSV", "Export to &CSV"},
+    {"ActionExportViewToExcel", "Export View to &Excel"},
+    {"ActionExportViewToHTML", "Export View to &HTML"},
+    {"ActionExportViewToText", "Export View to &Text"},
+    {"ActionExportViewToXML", "Export View to &XML"},
+    {"ActionPrintPreview", "Print Pre&view"},
+    {"ActionPrint", "&Print"},
+    {"ActionExit", "E&xit"},
+    // View
+    {"ActionAlwaysExpand", "&Always Expand"},
+    {"ActionExpandAll", "&Expand All"},
+    {"ActionCollapseAll", "&Collapse All"},
+    {"ActionActivateTaskView", "&Task View"},
+    {"ActionActivateResourceView", "&Resources View"},
+    {"ActionMinimizeToTray", "&Minimize To Tray"},
+    {"ActionColumns", "C&olumns..."},
+    {"ActionTaskListColumns", "Tasks &List Columns"},
+    {"ActionResourceColumns", "Reso&urce Columns"},
+    {"ActionColumnLayouts", "&Layouts"},
+    {"ActionSaveColumnLayoutAs", "&Save Current Column Layout..."},
+    {"ActionDeleteCurrentLayout", "&Delete Column Layout"},
+    {"ActionLookAndFeel_Standard", "&Standard"},
+    {"ActionLookAndFeel_Flat", "&Flat"},
+    {"ActionLookAndFeel_UltraFlat", "&UltraFlat"},
+    // Tasks
+    {"ActionNewTask", "&Create Task"},
+    {"ActionEditTask", "&Edit Task"},
+    {"ActionDeleteTask", "&Delete Task(s)"},
+    {"ActionTaskView_DuplicateTask", "D&uplicate Task"},
+    {"ActionTaskView_CopyTasks", "C&opy Tasks"},
+    {"ActionTaskView_PasteTasks", "&Paste Tasks"},
+    {"ActionTaskMoveUp", "Task &Move Up"},
+    {"ActionTaskMoveDown", "Task Move Do&wn"},
+    {"ActionPriorityUp", "&Increase Priority"},
+    {"ActionDecreasePriority", "Decrease Priorit&y"},
+    {"ActionFilterClear", "&Clear Filter"},
+    {"ActionFilterCombo", "Filter &Presets"},
+    {"ActionFindTasks", "Fi&nd Task(s)"},
+    {"ActionPasteFromClipboard", "P&aste New Task(s)"},
+    {"ActionSetDueDateForTasks", "&Set Due Date for selected tasks"},
+    {"ActionSendTaskToResource", "Send task to assigned &resource"},
+    // Categories
+    {"ActionAddCategory", "&New Category"},
+    {"ActionAddSubCategory", "&Add Sub Category"},
+    {"ActionEditCategory", "&Edit Category"},
+    {"ActionDeleteCategory", "&Delete Category"},
+    {"ActionCategoryOutdent", "Category &Outdent"},
+    {"ActionCategoryIndent", "Category &Indent"},
+    {"ActionCategoryMoveUp", "Category Move &Up"},
+    {"ActionCategoryMoveDown", "Category Move Do&wn"},
+    {"ActionSortCategories", "&Sort Categories"},
+    {"ActionSetFilterByCategory", "Set &Filter By Category"},
+    {"ActionCategoryTree_SetFilterByParentOnly", "Set filter by &parent only"},
+    {"ActionCategoryFilterClear", "S&how Task For All Categories"},
+    {"ActionExportCategoryToExcel", "Export View To &Excel"},
+    {"ActionExportCategoryToHTML", "Export View To &HTML"},
+    {"ActionExportCategoryToTxt", "Export View To &Text"},
+    {"ActionCategoryPreview", "Pre&view"},
+    {"ActionCategoryPrint", "P&rint"},
+    {"ActionCategoryExpandAll", "E&xpand All"},
+    {"ActionCategoryCollapseAll", "Co&llapse All"},
+    // Resources
+    {"ActionNewResource", "&New Resource"},
+    {"ActionEditResource", "&Edit Resource"},
+    {"ActionDeleteResource", "&Delete Resource"},
+    {"ActionSendToDoList", "&Send To Do List"},
+    {"ActionPutToDoListToFTP", "&Put To Do list to FTP"},
+    {"ActionRANewResource", "&New Resource"},
+    {"ActionRAEditResource", "&Edit Resource"},
+    {"ActionRADeleteResource", "&Delete Resource"},
+    {"ActionRASendToDoListByEMail", "&Send To Do List"},
+    {"ActionRAPutToDoListToFTP", "&Put To Do List To FTP"},
+    // Tools, Help and the tray
+    {"ActionOptions", "&Options..."},
+    {"ActionHelp", "&Help"},
+    {"ActionShowTips", "&Tip of The Day"},
+    {"ActionAbout", "&About"},
+    {"ActionWebPage", "H&ome page..."},
+    {"ActionMinimize", "&Minimize"},
+    {"ActionRestore", "&Restore"},
+};
+
+// The menu text of a command: its caption with the access key, or the caption as it stands.
+QString menuTextOf(const char* name, const char* caption) {
+    for (const TAccessKey& key : kAccessKeys)
+        if (std::strcmp(key.name, name) == 0) {
+            QString text = QLatin1String(key.text);
+            // Only ever the caption itself, with the marker.
+            if (QString(text).remove(QLatin1Char('&')) == QLatin1String(caption))
+                return text;
+        }
+    return QLatin1String(caption);
+}
+
 } // namespace
 
 Tdm::Tdm(TAppFolders folders, QObject* parent)
@@ -319,7 +430,7 @@ void Tdm::createCommands() {
         auto* action = new TTMAction(this);
         const QString name = QLatin1String(row.name);
         action->setObjectName(name);
-        action->setText(QLatin1String(row.caption));
+        action->setText(menuTextOf(row.name, row.caption));
         const QString hint = QLatin1String(row.hint ? row.hint : row.caption);
         action->setToolTip(hint);
         action->setStatusTip(hint);

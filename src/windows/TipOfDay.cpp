@@ -50,6 +50,7 @@ TFrmTipOfDay::TFrmTipOfDay(QWidget* parent, QStringList tips, TTMApplicationProp
       m_text(new QLabel(this)), m_showAtStartup(new QCheckBox(tr("Show tips at startup"), this)) {
     setWindowTitle(tr("Tip of The Day"));
     setModal(false);
+    m_text->setObjectName(QStringLiteral("TipText"));
     m_text->setWordWrap(true);
     m_text->setMinimumSize(360, 120);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -3,12 +3,12 @@
 // that display that owns the X selection, and this process pastes on the xcb platform, so every
 // block crosses the X server exactly as between two copies on a desktop.
 
-#include "XvfbServer.h"
 #include "base/Errors.h"
 #include "database/DemoDatabase.h"
 #include "database/TMFacade.h"
 #include "storage/DatabaseFileStream.h"
 #include "support/TestSupport.h"
+#include "support/XvfbServer.h"
 #include "views/framework/TMSystemClipboard.h"
 
 #include <QApplication>

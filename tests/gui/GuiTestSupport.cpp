@@ -3,14 +3,18 @@
 #include "database/DemoDatabase.h"
 #include "storage/DatabaseFileStream.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace qel::test {
 
 GuiRun::GuiRun(std::string appFolder, std::string firstArgument)
-    : m_folders(TAppFolders::InFolder(appFolder, "qeltasks")), m_firstArgument(std::move(firstArgument)) {}
+    // As the program finds its folders: the help shipped beside the program comes with them.
+    : m_folders(TAppFolders::Resolve(QEL_GUI_PROGRAM, appFolder)), m_firstArgument(std::move(firstArgument)) {
+}
 
 GuiRun::~GuiRun() {
     if (m_running)
@@ -20,8 +24,12 @@ GuiRun::~GuiRun() {
 void GuiRun::start() {
     m_program = std::make_unique<TQelProgram>(m_folders, QStringLiteral(QEL_GUI_PROGRAM), m_firstArgument);
     m_program->CreateCommandModule();
-    dm().SetPrompt(&prompt);
-    dm().SetDialogs(&dialogs);
+    if (!realDialogs) {
+        dm().SetPrompt(&prompt);
+        dm().SetDialogs(&dialogs);
+    }
+    if (!showTips)
+        dm().GetSettings().SetShowTipsAtStartup(false);
     dm().SetUrlOpener([this](const QUrl& url) {
         opened.push_back(url);
         return true;
@@ -71,6 +79,33 @@ bool GuiRun::trigger(const char* name) const {
 void GuiRun::settle() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+ModalWatcher::ModalWatcher() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+    m_timer.start(10);
+}
+
+ModalWatcher::~ModalWatcher() = default;
+
+void ModalWatcher::look() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        boxes.push_back({box->icon(), box->text(), box->informativeText()});
+        QAbstractButton* button = box->button(QMessageBox::Ok);
+        if (!button)
+            button = box->defaultButton();
+        if (button)
+            button->click();
+        return;
+    }
+    if (modal == m_lastDialog)
+        return;
+    m_lastDialog = modal;
+    if (onDialog)
+        onDialog(*modal);
 }
 
 void writeDemoDatabase(const std::string& path, int taskCount) {

@@ -7,7 +7,11 @@
 #include "support/TestSupport.h"
 #include "windows/Program.h"
 
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,12 +46,42 @@ public:
     ScriptedPrompt prompt;
     ScriptedDialogs dialogs;
     std::vector<QUrl> opened;
+    // Set before start(): the program's own dialogs and message boxes instead of the scripts (a
+    // ModalWatcher answers them).
+    bool realDialogs = false;
+    // Set before start(): "Tip of The Day" at start as the settings say; off otherwise, so that the
+    // tip window does not take the focus from the main window in every test.
+    bool showTips = false;
 
 private:
     TAppFolders m_folders;
     std::string m_firstArgument;
     std::unique_ptr<TQelProgram> m_program;
     bool m_running = false;
+};
+
+// Answers the modal windows that open while it lives, as a user would: every few milliseconds it
+// looks at the active modal window. A message box is recorded and closed with its Ok (or default)
+// button; any other dialog goes to onDialog once.
+class ModalWatcher {
+public:
+    ModalWatcher();
+    ~ModalWatcher();
+    ModalWatcher(const ModalWatcher&) = delete;
+    ModalWatcher& operator=(const ModalWatcher&) = delete;
+
+    struct Box {
+        QMessageBox::Icon icon;
+        QString text;
+        QString detail; // the informative text under the message
+    };
+    std::vector<Box> boxes;
+    std::function<void(QWidget&)> onDialog;
+
+private:
+    void look();
+    QTimer m_timer;
+    QPointer<QWidget> m_lastDialog;
 };
 
 // The demo database of the command-line companion, written to path.

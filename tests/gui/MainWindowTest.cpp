@@ -264,27 +264,6 @@ TEST_F(MainWindowTest, WithoutANotificationAreaMinimizeMakesTheWindowIconic) {
     EXPECT_EQ(counts, (std::vector<int>{4, 3, 2, 1, 0, 0}));
 }
 
-TEST_F(MainWindowTest, ADatabaseThatCannotBeSavedLetsTheUserKeepTheWindowOpen) {
-    fs::create_directories(folder / "gone");
-    const std::string path = folder / "gone/tasks.qeldb";
-    makeDatabase(path, {"keep me"});
-    GuiRun run(appFolder(), path);
-    run.start();
-    ASSERT_TRUE(run.dm().IsDatabaseOpen());
-    fs::remove_all(folder / "gone");
-    run.dialogs.changedFile = {EChangedFileChoice::Overwrite, EChangedFileChoice::Overwrite};
-    run.prompt.script({false, true});
-
-    ASSERT_TRUE(run.trigger("ActionExit"));
-    EXPECT_TRUE(run.window().isVisible()) << "the user chose to stay";
-    ASSERT_EQ(run.prompt.questions.size(), 1u);
-    EXPECT_FALSE(run.prompt.messages.empty()) << "the failed save said why";
-
-    ASSERT_TRUE(run.trigger("ActionExit"));
-    EXPECT_FALSE(run.window().isVisible());
-    EXPECT_EQ(run.prompt.questions.size(), 2u);
-}
-
 // Two processes: the program started while a copy of it runs asks that copy to come forward and
 // ends without a window or a file; a copy that was killed does not block the next start.
 TEST_F(MainWindowTest, ASecondCopyOfTheProgramIsRefused) {

@@ -1,6 +1,7 @@
 // The task list inside the real main window: the grid bound to its controller, the commands that
 // act on it, its keys, menus and mouse clicks, on a small database written for each test.
 
+#include "base/FormatSettings.h"
 #include "base/Text.h"
 #include "filter/TMFilterItemFieldTypes.h"
 #include "filter/TMFilterManager.h"
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace qel::test {
@@ -361,9 +363,10 @@ TEST_F(TaskListWindowTest, TheDueDatePickerSetsThePickedDayOnEverySelectedTask) 
 TEST_F(TaskListWindowTest, TheContextMenuOffersTheTaskCommandsInOrder) {
     start({{"One"}});
     QStringList captions;
+    // As the menu shows them: the access keys are underlined letters, not characters.
     for (QAction* action : run->window().GetTaskGridMenu()->actions())
         if (!action->isSeparator())
-            captions.push_back(action->text());
+            captions.push_back(action->text().remove(QLatin1Char('&')));
     EXPECT_EQ(captions, (QStringList{"Create Task",
                                      "Edit Task",
                                      "Delete Task(s)",
@@ -457,6 +460,59 @@ TEST_F(TaskListWindowTest, TheFooterMenuChoosesTheSummaryOfTheColumnUnderThePoin
     GuiRun::settle();
     EXPECT_EQ(model().index(0, tcPriority).data(TTMTaskGridModel::SummaryTextRole).toString(),
               QStringLiteral("Count: 2"));
+}
+
+TEST_F(TaskListWindowTest, TheInfoTooltipSaysInWordsWhatThePicturesMean) {
+    start({{"Plain"}, {"Busy", tpNormal, 0, "Call the supplier"}});
+    {
+        TTMUpdateBracket bracket(facade());
+        ITMTask& busy = facade().GetTaskManager()->GetTask(1);
+        busy.SetIsReminder(true);
+        busy.SetReminderDate(at(2026, 3, 11));
+        busy.SetReminderTime(at(1899, 12, 30, 9, 30));
+        busy.SetHyperlink("https://example.org/order/17");
+        busy.RecalcAlarm();
+        facade().GetTaskManager()->NotifyTaskChanged(busy);
+    }
+    GuiRun::settle();
+    // What the pointer resting on a cell shows.
+    const auto tooltipAt = [this](const std::string& name) {
+        QToolTip::hideText();
+        const QModelIndex index = indexOf(name, tcInfo);
+        grid().scrollTo(index);
+        const QPoint at = grid().visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid().viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid().viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltipAt("Busy"),
+              QString::fromStdString("Has a note\nReminder: " + dateTimeToText(at(2026, 3, 11, 9, 30)) +
+                                     "\nLink: https://example.org/order/17"));
+    EXPECT_FALSE(indexOf("Plain", tcInfo).data(Qt::ToolTipRole).isValid()) << "no pictures, no tooltip";
+}
+
+TEST_F(TaskListWindowTest, TheChangeStatusMenuShowsEachStatusWithItsOwnPicture) {
+    start({{"One"}});
+    clickRow("One");
+    QMenu* statusMenu = nullptr;
+    for (QMenu* menu : run->window().findChildren<QMenu*>())
+        if (menu->objectName() == QLatin1String("MenuChangeStatus"))
+            statusMenu = menu;
+    ASSERT_NE(statusMenu, nullptr);
+    statusMenu->popup(run->window().geometry().center());
+    GuiRun::settle();
+    QStringList names;
+    std::vector<QImage> pictures;
+    for (QAction* entry : statusMenu->actions()) {
+        names << entry->text();
+        pictures.push_back(entry->icon().pixmap(16, 16).toImage());
+        EXPECT_FALSE(pictures.back().isNull()) << entry->text().toStdString();
+    }
+    statusMenu->close();
+    EXPECT_EQ(names, (QStringList{"Created", "Open", "Waiting", "Put On Hold", "Cancelled", "Ok"}));
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        for (std::size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_NE(pictures[i], pictures[j]) << "statuses " << i << " and " << j << " look alike";
 }
 
 } // namespace

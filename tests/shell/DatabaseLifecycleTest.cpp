@@ -122,12 +122,13 @@ TEST_F(Lifecycle, StartupWithoutAnExistingArgumentOpensTheLastOpenedFile) {
 }
 
 TEST_F(Lifecycle, FirstStartAsksForANewDatabaseUntilOneIsCreated) {
-    const std::string missingFolder = folder / "no/such/folder";
+    test::writeFile(folder / "plain-file", "not a folder");
+    const std::string impossible = folder / "plain-file/sub";
     dialogs.newDatabase = {
-        TNewDatabaseParams{"", "first"},            // no path: the dialog stays
-        TNewDatabaseParams{"", "with blank"},       // the name field refuses it
-        TNewDatabaseParams{missingFolder, "first"}, // cannot be created
-        TNewDatabaseParams{documents, "first-db_2"},
+        TNewDatabaseParams{"", "first"},         // no path: the dialog stays
+        TNewDatabaseParams{"", "with blank"},    // the name field refuses it
+        TNewDatabaseParams{impossible, "first"}, // its folder cannot be made
+        TNewDatabaseParams{documents + "/new/sub", "first-db_2"},
     };
     lifecycle->OpenDatabaseAtStartup("");
 
@@ -135,16 +136,27 @@ TEST_F(Lifecycle, FirstStartAsksForANewDatabaseUntilOneIsCreated) {
     EXPECT_EQ(dialogs.newDatabaseShown[0].Folder, documents);
     EXPECT_EQ(dialogs.newDatabaseShown[0].Name, "new_database");
     // Asked again with the last chosen path.
-    EXPECT_EQ(dialogs.newDatabaseShown[1].Folder, missingFolder);
+    EXPECT_EQ(dialogs.newDatabaseShown[1].Folder, impossible);
     EXPECT_EQ(dialogs.newDatabaseShown[1].Name, "first");
     EXPECT_EQ(dialogs.messages, Names{"You must fill 'Path'"});
     EXPECT_EQ(errors(), Names{"Error while creating database."});
+    EXPECT_EQ(prompt.messages.back().detail, impossible + ": Not a directory");
 
-    const std::string created = documents + "/first-db_2.qeldb";
+    // A folder that is not there yet is made.
+    const std::string created = documents + "/new/sub/first-db_2.qeldb";
     EXPECT_EQ(settings.GetLastOpened(), created);
     EXPECT_EQ(storedLastOpened(), created);
     ASSERT_TRUE(lifecycle->LoadOpenedDatabase());
     EXPECT_EQ(test::categoryNamesOf(facade), Names{"My Tasks"});
+}
+
+TEST_F(Lifecycle, WithoutADocumentsFolderTheFirstDatabaseIsProposedInTheDataFolder) {
+    lifecycle->SetDocumentsFolder("");
+    dialogs.newDatabase = {std::nullopt};
+    lifecycle->OpenDatabaseAtStartup("");
+    ASSERT_EQ(dialogs.newDatabaseShown.size(), 1u);
+    EXPECT_EQ(dialogs.newDatabaseShown[0].Folder + "/", folders.DataFolder);
+    EXPECT_EQ(dialogs.newDatabaseShown[0].Name, "new_database");
 }
 
 TEST_F(Lifecycle, CancellingTheFirstDatabaseStartsWithoutOne) {
@@ -406,7 +418,7 @@ TEST_F(Lifecycle, SaveAsAndSaveCopyAs) {
     ASSERT_TRUE(other.holds());
     dialogs.saveFiles = {held};
     lifecycle->ActionSaveAs();
-    EXPECT_EQ(errors().back(), held + ": the database is open in another program");
+    EXPECT_EQ(errors().back(), held + " is open in another copy of Qeltasks");
     EXPECT_EQ(taskNamesIn(held), Names{"Held"});
     EXPECT_EQ(openPath(), moved);
 }

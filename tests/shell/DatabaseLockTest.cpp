@@ -24,7 +24,7 @@ TEST(DatabaseLock, AnotherProcessCannotTakeItUntilItsHolderEndsEvenByACrash) {
     TDatabaseLock lock;
     std::string reason;
     EXPECT_EQ(lock.TryAcquire(database, &reason), EResult::HeldElsewhere);
-    EXPECT_EQ(reason, database + ": the database is open in another program");
+    EXPECT_EQ(reason, database + " is open in another copy of Qeltasks");
     EXPECT_FALSE(lock.IsHeld());
 
     other.crash();

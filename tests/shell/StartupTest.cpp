@@ -41,9 +41,18 @@ TEST(AppFolders, TheOverrideTheProgramsWritableFolderOrThePerUserDataFolder) {
     EXPECT_EQ(overridden.DemoDatabase(), folder / "app/Data/demo.qeldb");
     EXPECT_EQ(overridden.OldDataFile(), folder / "app/Data/tm_date.dat");
     EXPECT_EQ(overridden.OldVersionCopy(), folder / "app/Data/oldversion.qeldb");
-    EXPECT_EQ(overridden.HelpFile(), folder / "app/Help/Qeltasks.chm");
+    EXPECT_EQ(overridden.HelpFile(), folder / "app/Help/Qeltasks.html");
     EXPECT_EQ(overridden.TipsFile(), folder / "app/Help/tips.txt");
     EXPECT_EQ(overridden.SoundFolder, folder / "app/Sound/");
+
+    // Without a "Help/" of its own, the manual and the tips are the ones shipped beside the program.
+    fs::create_directories(folder / "bin/Help");
+    const auto shipped = TAppFolders::Resolve(folder / "bin/qeltasks", folder / "app");
+    EXPECT_EQ(shipped.HelpFile(), folder / "bin/Help/Qeltasks.html");
+    EXPECT_EQ(shipped.TipsFile(), folder / "bin/Help/tips.txt");
+    fs::create_directories(folder / "app/Help");
+    EXPECT_EQ(TAppFolders::Resolve(folder / "bin/qeltasks", folder / "app").HelpFile(),
+              folder / "app/Help/Qeltasks.html");
 
     fs::create_directory(folder / "bin");
     EXPECT_EQ(TAppFolders::Resolve(folder / "bin/qeltasks").AppFolder, folder / "bin/");

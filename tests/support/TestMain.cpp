@@ -1,10 +1,9 @@
 // The main of every GoogleTest suite: a fixed environment before any test runs. Tests never touch
 // the user's folders or depend on the machine's locale or time zone.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -26,7 +25,8 @@ int main(int argc, char** argv) {
     setDefault("QT_QPA_PLATFORM", "offscreen");
     setDefault("QEL_TEST_DATA", std::string(QEL_SOURCE_DIR) + "/tests/data");
     // A private application folder per test process, removed when it ends.
-    const auto appFolder = std::filesystem::temp_directory_path() / ("qel-test-app-" + std::to_string(getpid()));
+    const auto appFolder =
+        std::filesystem::temp_directory_path() / ("qel-test-app-" + std::to_string(getpid()));
     const bool ownFolder = !std::getenv("QEL_APP_DIR");
     if (ownFolder) {
         std::filesystem::create_directories(appFolder);

@@ -30,7 +30,11 @@ bool ScriptedPrompt::Ask(std::string_view question) {
 }
 
 void ScriptedPrompt::Tell(EMessageKind kind, std::string_view text) {
-    messages.push_back({kind, std::string(text)});
+    messages.push_back({kind, std::string(text), {}});
+}
+
+void ScriptedPrompt::TellDetailed(EMessageKind kind, std::string_view text, std::string_view detail) {
+    messages.push_back({kind, std::string(text), std::string(detail)});
 }
 
 void ScriptedPrompt::ProcessPendingEvents() {

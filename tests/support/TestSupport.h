@@ -75,11 +75,13 @@ public:
 
     bool Ask(std::string_view question) override;
     void Tell(EMessageKind kind, std::string_view text) override;
+    void TellDetailed(EMessageKind kind, std::string_view text, std::string_view detail) override;
     void ProcessPendingEvents() override;
 
     struct Message {
         EMessageKind kind;
         std::string text;
+        std::string detail;
     };
     std::vector<std::string> questions;
     std::vector<Message> messages;

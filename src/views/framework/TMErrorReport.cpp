@@ -1,5 +1,7 @@
 #include "views/framework/TMErrorReport.h"
 
+#include "views/framework/TMMessagePrompt.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
@@ -18,7 +20,7 @@ TUnexpectedErrorSink& sink() {
 void showMessageBox(std::string_view text) {
     QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     message.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+    QMessageBox::critical(QApplication::activeWindow(), TTMMessagePrompt::Title(), message);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "views/framework/TMMessagePrompt.h"
 
+#include "shell/AppFolders.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -12,28 +14,36 @@ QString TTMMessagePrompt::MessageText(std::string_view text) {
     return message;
 }
 
+QString TTMMessagePrompt::Title() {
+    return QLatin1String(kProductName);
+}
+
 bool TTMMessagePrompt::Ask(std::string_view question) {
-    const auto answer =
-        QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                              MessageText(question), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto answer = QMessageBox::question(QApplication::activeWindow(), Title(), MessageText(question),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return answer == QMessageBox::Yes;
 }
 
 void TTMMessagePrompt::Tell(EMessageKind kind, std::string_view text) {
-    QWidget* parent = QApplication::activeWindow();
-    const QString title = QApplication::applicationDisplayName();
-    const QString message = MessageText(text);
+    TellDetailed(kind, text, {});
+}
+
+void TTMMessagePrompt::TellDetailed(EMessageKind kind, std::string_view text, std::string_view detail) {
+    QMessageBox::Icon icon = QMessageBox::Information;
     switch (kind) {
     case EMessageKind::Error:
-        QMessageBox::critical(parent, title, message);
+        icon = QMessageBox::Critical;
         break;
     case EMessageKind::Warning:
-        QMessageBox::warning(parent, title, message);
+        icon = QMessageBox::Warning;
         break;
     case EMessageKind::Information:
-        QMessageBox::information(parent, title, message);
         break;
     }
+    QMessageBox box(icon, Title(), MessageText(text), QMessageBox::Ok, QApplication::activeWindow());
+    if (!detail.empty())
+        box.setInformativeText(MessageText(detail));
+    box.exec();
 }
 
 void TTMMessagePrompt::ProcessPendingEvents() {

@@ -5,6 +5,7 @@
 #include "model/TaskManager.h"
 #include "views/framework/CategoryImages.h"
 #include "views/framework/QtText.h"
+#include "views/framework/StatusImages.h"
 #include "views/taskgrid/TaskDrag.h"
 
 #include <QColor>
@@ -196,6 +197,29 @@ QVariant TTMTaskGridModel::data(const QModelIndex& index, int role) const {
     return taskData(index, role);
 }
 
+namespace {
+
+// The "Info" column's pictures in words, one line each: note, reminder, recurrence, link.
+std::string infoHint(const ITMTask& task) {
+    std::vector<std::string> lines;
+    if (!joinLines(task.GetNote()).empty())
+        lines.emplace_back("Has a note");
+    if (task.GetIsReminder()) {
+        const std::string alarm = task.GetReminderText();
+        lines.push_back(alarm.empty() ? std::string("Reminder") : "Reminder: " + alarm);
+    }
+    if (task.IsRecurring())
+        lines.emplace_back("Recurring task");
+    if (!task.GetHyperlink().empty())
+        lines.push_back("Link: " + task.GetHyperlink());
+    std::string hint;
+    for (const std::string& line : lines)
+        hint += (hint.empty() ? "" : "\n") + line;
+    return hint;
+}
+
+} // namespace
+
 QVariant TTMTaskGridModel::taskData(const QModelIndex& index, int role) const {
     ITMTask* task = TaskOf(index);
     if (!task)
@@ -205,8 +229,7 @@ QVariant TTMTaskGridModel::taskData(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return toQString(m_source.DisplayText(*task, column));
     case Qt::ToolTipRole: {
-        const std::string hint =
-            column == tcInfo ? task->GetStateText() : m_source.DisplayText(*task, column);
+        const std::string hint = column == tcInfo ? infoHint(*task) : m_source.DisplayText(*task, column);
         return hint.empty() ? QVariant() : QVariant(toQString(hint));
     }
     case Qt::CheckStateRole:
@@ -216,6 +239,8 @@ QVariant TTMTaskGridModel::taskData(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
         if (column == tcCategory && task->GetCategory())
             return CategoryImage(task->GetCategory()->GetImageIndex());
+        if (column == tcStatus)
+            return StatusImage(task->GetStatus());
         return {};
     case Qt::ForegroundRole:
         if ((column == tcTimeLeft || column == tcDaysLeft) && m_source.IsOverdue(*task))
