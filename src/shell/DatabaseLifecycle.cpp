@@ -8,10 +8,14 @@
 #include "storage/AtomicFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unistd.h>
 
 namespace qel {
 
@@ -319,17 +323,25 @@ void TDatabaseLifecycle::ActionNewDatabase() {
         tell(dbtext::kFileAlreadyExists);
         return;
     }
-    if (!saveAndClose())
+    // The new file is made first: when it cannot be (a folder that is not there or not writable),
+    // the user is told why and the open database stays as it is.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        tellError(dbtext::kErrorCreatingDatabase, path + ": " + std::strerror(errno));
         return;
+    }
+    close(fd);
+    if (!saveAndClose()) {
+        fs::remove(path, error);
+        return;
+    }
     m_settings.SetLastOpened(path);
     saveSettings();
     TTMUpdateBracket bracket(m_facade);
-    CreateEmptyFile(path);
     m_facade.Reset();
-    if (!openAndLoad(path, true)) {
+    // A failure to open it has told its cause.
+    if (!openAndLoad(path, true))
         m_facade.Reset();
-        tell(dbtext::kErrorCreatingDatabase);
-    }
     m_host->DatabaseChanged();
 }
 

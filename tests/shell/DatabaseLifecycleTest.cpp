@@ -448,6 +448,15 @@ TEST_F(Lifecycle, OpenAndNewDatabase) {
     EXPECT_EQ(dialogs.newDatabaseShown[0].Folder, folderOfTeam);
     EXPECT_EQ(dialogs.newDatabaseShown[0].Name, "new_database");
 
+    // A folder that is not there: said, and the open database stays.
+    dialogs.newDatabase = {TNewDatabaseParams{folder / "not-there", "lost"}};
+    lifecycle->ActionNewDatabase();
+    EXPECT_EQ(errors().back(), "Error while creating database.");
+    EXPECT_EQ(prompt.messages.back().detail, folder / "not-there/lost.qeldb" + ": No such file or directory");
+    EXPECT_EQ(openPath(), team);
+    EXPECT_EQ(taskNamesOf(facade), (Names{"One", "Unsaved"}));
+
+    dialogs.newDatabase = {TNewDatabaseParams{folderOfTeam, "fresh"}};
     host.steps.clear();
     lifecycle->ActionNewDatabase();
     const std::string fresh = folder / "fresh.qeldb";
