@@ -18,13 +18,16 @@ namespace qel {
 
 namespace {
 
-void addText(pugi::xml_node parent, const char* name, const std::string& text) {
-    parent.append_child(name).text().set(text.c_str());
+// Every text of the document passes through xmlSafeText: pugixml writes the bytes it is given, and a
+// control character (even as a character reference) or a broken UTF-8 sequence makes the whole file
+// unreadable for XML parsers. The safe text holds no NUL, so its C string is the whole text.
+void addText(pugi::xml_node parent, const char* name, std::string_view text) {
+    parent.append_child(name).text().set(xmlSafeText(text).c_str());
 }
 
 // pugixml splits a "]]>" inside the value over two CDATA sections, so any text stays well-formed.
-void addCData(pugi::xml_node parent, const char* name, const std::string& text) {
-    parent.append_child(name).append_child(pugi::node_cdata).set_value(text.c_str());
+void addCData(pugi::xml_node parent, const char* name, std::string_view text) {
+    parent.append_child(name).append_child(pugi::node_cdata).set_value(xmlSafeText(text).c_str());
 }
 
 void writeSubCategories(const ITMCategory& category, pugi::xml_node parent) {
@@ -41,7 +44,85 @@ void writeSubCategories(const ITMCategory& category, pugi::xml_node parent) {
     }
 }
 
+// U+FFFD in UTF-8.
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+bool isContinuationByte(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length of the UTF-8 sequence a lead byte starts and the range its second byte must lie in
+// (narrower than 80..BF where overlong forms, surrogates and values past U+10FFFF start); a length of 0
+// when the byte starts no sequence.
+struct TLeadByte {
+    std::size_t length;
+    unsigned char low;
+    unsigned char high;
+};
+
+TLeadByte leadByte(unsigned char byte) {
+    if (byte >= 0xC2 && byte <= 0xDF)
+        return {2, 0x80, 0xBF};
+    if (byte == 0xE0)
+        return {3, 0xA0, 0xBF};
+    if (byte == 0xED)
+        return {3, 0x80, 0x9F};
+    if (byte >= 0xE1 && byte <= 0xEF)
+        return {3, 0x80, 0xBF};
+    if (byte == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (byte >= 0xF1 && byte <= 0xF3)
+        return {4, 0x80, 0xBF};
+    if (byte == 0xF4)
+        return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+bool isXmlControlCharacter(unsigned char byte) {
+    return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+}
+
 } // namespace
+
+std::string xmlSafeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            if (isXmlControlCharacter(byte))
+                out += kReplacementCharacter;
+            else
+                out.push_back(static_cast<char>(byte));
+            ++i;
+            continue;
+        }
+        const TLeadByte lead = leadByte(byte);
+        // A sequence cut short is replaced as one, up to the first byte that cannot continue it, as UTF-8
+        // decoders do; a byte that cannot start or continue it counts alone.
+        std::size_t used = 1;
+        if (lead.length > 0 && i + 1 < n) {
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            if (second >= lead.low && second <= lead.high) {
+                used = 2;
+                while (used < lead.length && i + used < n &&
+                       isContinuationByte(static_cast<unsigned char>(text[i + used])))
+                    ++used;
+            }
+        }
+        const std::string_view sequence = text.substr(i, used);
+        // U+FFFE and U+FFFF are UTF-8 but not XML characters.
+        if (used < lead.length || lead.length == 0 || sequence == "\xEF\xBF\xBE" ||
+            sequence == "\xEF\xBF\xBF")
+            out += kReplacementCharacter;
+        else
+            out += sequence;
+        i += used;
+    }
+    return out;
+}
 
 std::string xmlNumberText(double value) {
     if (!std::isfinite(value))

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 
 namespace qel {
 
@@ -32,5 +33,9 @@ void SaveXmlDocument(const pugi::xml_document& document, const std::string& path
 std::string xmlNumberText(double value);
 // "yyyy-mm-dd hh:nn:ss".
 std::string xmlDateText(double value);
+// The text as XML 1.0 allows it in element text, attribute values and CDATA: the control characters
+// other than TAB, LF and CR, U+FFFE, U+FFFF and every byte sequence that is not UTF-8 (each maximal
+// ill-formed part of it) become U+FFFD. Text without such characters comes back unchanged.
+std::string xmlSafeText(std::string_view text);
 
 } // namespace qel
