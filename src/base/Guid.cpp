@@ -1,5 +1,8 @@
 #include "base/Guid.h"
 
+#include "base/Sha1.h"
+
+#include <algorithm>
 #include <random>
 
 namespace qel {
@@ -71,6 +74,22 @@ std::optional<TGuid> TGuid::Parse(std::string_view text) {
     return TGuid(bytes);
 }
 
+TGuid TGuid::FromName(const TGuid& nameSpace, std::string_view text) {
+    TSha1 hash;
+    hash.Add(nameSpace.m_bytes.data(), nameSpace.m_bytes.size());
+    hash.Add(text);
+    const TSha1Digest digest = hash.Finish();
+    std::array<std::uint8_t, 16> bytes{};
+    std::copy_n(digest.begin(), bytes.size(), bytes.begin());
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x50); // version 5
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    return TGuid(bytes);
+}
+
+TGuid TGuid::FromName(std::string_view text) {
+    return FromName(TGuid(kIdentifierNamespace), text);
+}
+
 std::string TGuid::ToString() const {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     char text[kGuidTextLength];
@@ -91,6 +110,14 @@ bool TGuid::isNull() const {
         if (b != 0)
             return false;
     return true;
+}
+
+std::string identifierFromText(std::string_view text) {
+    if (text.empty())
+        return {};
+    if (const auto guid = TGuid::Parse(text))
+        return guid->ToString();
+    return TGuid::FromName(text).ToString();
 }
 
 } // namespace qel

@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/FormatSettings.h"
+#include "base/Guid.h"
 #include "base/Text.h"
 #include "filter/TMFilterManager.h"
 #include "model/Task.h"
@@ -407,6 +408,18 @@ void TTMFilterItemField_Array::writeState(TTMArch& arch) const {
         arch.WriteString(key);
         arch.WriteString(caption);
     }
+}
+
+void TTMFilterItemField_Array::ReadFrom(TTMArch& arch) {
+    TTMFilterItemField::ReadFrom(arch);
+    const ETaskFilterField field = GetTaskField();
+    if (field != ETaskFilterField::Assignment && field != ETaskFilterField::Category)
+        return;
+    // Two stored texts may name the same item (a GUID in either case): the first caption stays.
+    TKeyMap keys;
+    for (auto& [key, caption] : m_keys)
+        keys.emplace(identifierFromText(key), std::move(caption));
+    m_keys = std::move(keys);
 }
 
 void TTMFilterItemField_Array::readState(TTMArch& arch) {

@@ -153,6 +153,9 @@ public:
     void Clear() override;
     void Match(const ITMTask& task, bool& accepted) const override;
     std::string_view GetClassName() const override { return kFilterFieldArrayClass; }
+    // Reads the record as every condition does; the keys of a resource or category condition are
+    // then taken as identifiers are (identifierFromText), so that they name the items as read.
+    void ReadFrom(TTMArch& arch) override;
 
     const TKeyMap& GetKeys() const { return m_keys; }
     // Inserts the key or replaces its caption.

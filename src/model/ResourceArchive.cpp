@@ -1,5 +1,6 @@
 // The resource and assignment sections of the database file.
 
+#include "base/Guid.h"
 #include "model/TMAssignment.h"
 #include "model/TMInterface.h"
 #include "model/TMResource.h"
@@ -77,12 +78,14 @@ void TTMAssignmentManager::ReadFrom(TTMArch& arch) {
         ITMAssignment& a = NewAssignment();
         a.SetId(arch.ReadString());
         a.SetName(arch.ReadString());
-        const std::string resourceId = arch.ReadString();
+        // The references are read as the items' own identifiers were (SetId), so that one stored
+        // as text that is no GUID still finds its item.
+        const std::string resourceId = identifierFromText(arch.ReadString());
         const auto resource = resourceById.find(resourceId);
         if (resource == resourceById.end())
             throw EReadError("Assignment " + a.GetId() + " names no resource");
         a.SetResource(resource->second);
-        a.SetTask(tasks.FindTask(arch.ReadString()));
+        a.SetTask(tasks.FindTask(identifierFromText(arch.ReadString())));
     }
 }
 

@@ -8,8 +8,7 @@ namespace qel {
 TTMBaseItem::TTMBaseItem() : m_id(TGuid::Generate().ToString()) {}
 
 void TTMBaseItem::SetId(std::string_view text) {
-    const auto guid = TGuid::Parse(text);
-    m_id = guid ? guid->ToString() : TGuid::Generate().ToString();
+    m_id = text.empty() ? TGuid::Generate().ToString() : identifierFromText(text);
 }
 
 ITMBaseManager::ITMBaseManager(ITMKernel* facade) : m_facade(facade) {

@@ -16,7 +16,9 @@ public:
     TTMBaseItem(const TTMBaseItem&) = delete;
     TTMBaseItem& operator=(const TTMBaseItem&) = delete;
 
-    // Takes the text as the identifier when it is a GUID in braces; any other text gives a fresh
+    // Takes the text as the identifier when it is a GUID in braces (in upper case); any other text
+    // gives the GUID derived from it (identifierFromText), the same every time, so that the stored
+    // references that name the item by that text still find it. Empty text gives a fresh
     // identifier. Nothing is reported either way.
     virtual void SetId(std::string_view text);
 

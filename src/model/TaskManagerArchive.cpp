@@ -3,6 +3,7 @@
 
 #include "base/DebugTrace.h"
 #include "base/Errors.h"
+#include "base/Guid.h"
 #include "base/Text.h"
 #include "model/TMCategory.h"
 #include "model/TaskManager.h"
@@ -40,7 +41,9 @@ TTMTask& TTMTaskManager::readTaskRecord(TTMArch& arch, ITMCategory* pasteCategor
     task.SetIsDueDate(arch.ReadBool());
     task.SetDueDate(arch.ReadDouble());
     task.SetDone(arch.ReadBool());
-    const std::string categoryId = arch.ReadString();
+    // Read as the category's own identifier was, so that one stored as text that is no GUID still
+    // finds its category.
+    const std::string categoryId = identifierFromText(arch.ReadString());
     if (pasteCategory) {
         task.SetCategory(pasteCategory);
     } else {

@@ -1,5 +1,6 @@
 #include "FilterFixture.h"
 #include "base/Errors.h"
+#include "base/Guid.h"
 #include "filter/TMFilter.h"
 #include "storage/ByteStream.h"
 #include "storage/TMArch.h"
@@ -14,6 +15,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr char kId1[] = "{11111111-1111-1111-1111-111111111111}";
 constexpr char kId2[] = "{22222222-2222-2222-2222-222222222222}";
+constexpr char kCategoryId[] = "{CA7E0000-0000-4000-8000-000000000001}";
 
 // Writes archive primitives into memory.
 struct Writer {
@@ -53,7 +55,8 @@ struct FieldRecord {
     std::string_view className;
     std::string_view name;
     bool pinned = false;
-    std::int32_t keyCount = 1; // Array: the stored entry count (one entry is written)
+    std::int32_t keyCount = 1;  // Array: the stored entry count (one entry is written)
+    std::string_view key = "1"; // Array: the key of that entry
 };
 
 void writeField(TTMArch& a, std::int32_t version, const FieldRecord& f) {
@@ -66,7 +69,7 @@ void writeField(TTMArch& a, std::int32_t version, const FieldRecord& f) {
         if (version >= 20)
             a.WriteInt32(1); // HideEmpty
         a.WriteInt32(f.keyCount);
-        a.WriteString("1");
+        a.WriteString(f.key);
         a.WriteString("Open");
     } else if (f.className == kFilterFieldDateClass) {
         a.WriteInt32(dfmRange);
@@ -95,7 +98,7 @@ void writeItem(TTMArch& a, std::int32_t version, std::string_view id, std::strin
 }
 
 const std::vector<FieldRecord> kWorkFields = {
-    {kFilterFieldArrayClass, "FCategory", true},
+    {kFilterFieldArrayClass, "FCategory", true, 1, kCategoryId},
     {kFilterFieldArrayClass, "FStatus"},
     {kFilterFieldDateClass, "FDueDate"},
 };
@@ -122,7 +125,7 @@ using FilterStoredForm = FilterFixture;
 using Log = std::vector<std::string>;
 
 TEST_F(FilterStoredForm, RoundTripKeepsEveryConditionAndIdentifier) {
-    categoryCondition().AddKey("{C}", "");
+    categoryCondition().AddKey(kCategoryId, "");
     auto& status = arrayCondition("FStatus");
     status.AddKey("3", "Put On Hold");
     status.SetHideEmpty(1);
@@ -190,8 +193,39 @@ TEST_F(FilterStoredForm, LoadingReplacesTheStateAndAnnouncesTheReset) {
     EXPECT_EQ(log, (Log{"17:" + oldId, "15:", "|"}));
     EXPECT_EQ(filters.GetPresetCount(), 1);
     EXPECT_EQ(work().GetId(), kId1);
-    EXPECT_EQ(categoryCondition().FirstKey(), "1"); // the stored category condition
+    EXPECT_EQ(categoryCondition().FirstKey(), kCategoryId); // the stored category condition
     EXPECT_TRUE(categoryCondition().GetPinned());
+}
+
+TEST_F(FilterStoredForm, KeysOfResourceAndCategoryConditionsAreReadAsIdentifiers) {
+    // The keys as a damaged or edited file may hold them, and as each condition takes them.
+    const std::string lowerGuid = "{ca7e0000-0000-4000-8000-00000000000b}";
+    const std::string upperGuid = "{CA7E0000-0000-4000-8000-00000000000B}";
+    struct Case {
+        std::string_view name;
+        std::string_view stored;
+        std::string key;
+    } cases[] = {
+        {"FCategory", "cat-7", identifierFromText("cat-7")},
+        {"FCategory", lowerGuid, upperGuid},
+        {"FCategory", "", ""},
+        {"FAssignment", "res-7", identifierFromText("res-7")},
+        {"FAssignment", lowerGuid, upperGuid},
+        // Other keys are no identifiers: status numbers stay as stored.
+        {"FStatus", "1", "1"},
+        {"FStatus", lowerGuid, lowerGuid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::string(c.stored));
+        Model model;
+        const std::vector<FieldRecord> fields = {{kFilterFieldArrayClass, c.name, false, 1, c.stored}};
+        EXPECT_EQ(readInto(model.filters, managerRecord(22, fields, fields), 22), 0u);
+        for (const TTMFilterItem* item : {&model.filters.GetWorkItem(), model.filters.GetPreset(0)}) {
+            const auto& keys =
+                dynamic_cast<const TTMFilterItemField_Array&>(*item->FindField(c.name)).GetKeys();
+            EXPECT_EQ(keys, (TTMFilterItemField_Array::TKeyMap{{c.key, "Open"}}));
+        }
+    }
 }
 
 TEST_F(FilterStoredForm, ARecordWithoutTheCategoryConditionKeepsItPinned) {

@@ -1,4 +1,5 @@
 #include "base/Errors.h"
+#include "base/Guid.h"
 #include "model/TMBase.h"
 #include "model/TMEvents.h"
 #include "model/TaskColumnList.h"
@@ -22,18 +23,29 @@ struct RecordingListener {
     std::vector<std::string> log;
 };
 
-TEST(BaseItem, SetIdKeepsGuidsAndReplacesAnythingElse) {
-    TTMBaseItem item;
-    const std::string zero = "{00000000-0000-0000-0000-000000000000}";
-    item.SetId(zero);
-    EXPECT_EQ(item.GetId(), zero);
-    item.SetId("{abcdef01-2345-6789-abcd-ef0123456789}");
-    EXPECT_EQ(item.GetId(), "{ABCDEF01-2345-6789-ABCD-EF0123456789}");
-    item.SetId("not a guid");
-    EXPECT_EQ(item.GetId().size(), 38u);
-    EXPECT_NE(item.GetId(), zero);
-    TTMBaseItem other;
-    EXPECT_NE(other.GetId(), item.GetId());
+TEST(BaseItem, SetIdKeepsGuidsAndDerivesOneFromAnyOtherText) {
+    struct Case {
+        const char* text;
+        const char* id;
+    } cases[] = {
+        {"{00000000-0000-0000-0000-000000000000}", "{00000000-0000-0000-0000-000000000000}"},
+        {"{abcdef01-2345-6789-abcd-ef0123456789}", "{ABCDEF01-2345-6789-ABCD-EF0123456789}"},
+        // The same at every call: references stored as this text find the item.
+        {"task-7", "{37D73704-D57B-5AAB-8BCF-03BE79C65AD3}"},
+    };
+    for (const auto& c : cases) {
+        TTMBaseItem item;
+        item.SetId(c.text);
+        EXPECT_EQ(item.GetId(), c.id) << c.text;
+        EXPECT_EQ(item.GetId(), identifierFromText(c.text)) << c.text;
+    }
+    // No text: a fresh identifier each time.
+    TTMBaseItem first;
+    TTMBaseItem second;
+    first.SetId("");
+    second.SetId("");
+    EXPECT_TRUE(TGuid::Parse(first.GetId()));
+    EXPECT_NE(first.GetId(), second.GetId());
 }
 
 TEST(BaseItem, ManagerWithoutFacadeIsAnAssertion) {
