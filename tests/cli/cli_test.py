@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Drives qeltasks-cli as scripts would: exit codes, JSON output and the files it writes."""
 
+import base64
 import json
 import os
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -120,6 +122,30 @@ class CliTest(unittest.TestCase):
         self.assertEqual(len(after), len(tasks) + 1)
         self.assertEqual(run('done', db, '{00000000-0000-0000-0000-000000000000}', check=False).returncode, 1)
 
+    def test_task_stored_without_a_guid_keeps_its_identifier_and_assignments(self):
+        # "Write report" and its two assignments name it by a hand-edited text instead of a GUID.
+        stored = '{11110101-0000-4000-8000-000000000101}'.encode()
+        with open(os.path.join(DATA, 'versions', 'v22.qeldb'), 'rb') as f:
+            data = f.read()
+        self.assertEqual(data.count(len(stored).to_bytes(4, 'little') + stored), 3)
+        data = data.replace(len(stored).to_bytes(4, 'little') + stored, (6).to_bytes(4, 'little') + b'task-7')
+        db = self.path('edited.qeldb')
+        with open(db, 'wb') as f:
+            f.write(data)
+        derived = '{37D73704-D57B-5AAB-8BCF-03BE79C65AD3}'  # the name-based GUID of "task-7"
+
+        def report():
+            return next(t for t in map(json.loads, run(*NOW, 'list', db).stdout.splitlines())
+                        if t['name'] == 'Write report')
+
+        self.assertEqual(report()['id'], derived)
+        self.assertEqual(report()['id'], derived)
+        self.assertEqual(json.loads(run(*NOW, 'done', db, derived).stdout)['done'], [derived])
+        self.assertTrue(report()['done'])
+        dump = json.loads(run(*NOW, 'dump', db).stdout)
+        self.assertEqual([a['taskId'] for a in dump['assignments']],
+                         [derived, derived, '{11110102-0000-4000-8000-000000000102}', ''])
+
     def test_list_by_preset_and_work_filter(self):
         db = self.path('demo.qeldb')
         run(*NOW, 'demo', db, '--tasks', '300')
@@ -207,6 +233,46 @@ class CliTest(unittest.TestCase):
         names = [t.find('Name').text for t in root.findall('Body/TaskManager/Tasks/Task')]
         self.assertEqual(names[0], 'Write report')
         self.assertEqual(len(root.findall('Body/AssignmentManager/Assignments/Assignment')), 4)
+
+    def test_export_xml_replaces_what_xml_cannot_hold(self):
+        # Every C0 control, "]]>", U+FFFE, U+FFFF and characters of two to four bytes. The file reader
+        # keeps strings that are UTF-8 and takes any other as Windows-1252, so broken UTF-8 (the last
+        # case) reaches the database as the Windows-1252 characters it stands for.
+        controls = bytes(range(0x01, 0x20)) + b'\x00'  # the NUL last: it must not end the text
+        hostile = controls + ']]>\ufffe\uffff|\u00e9\u20ac\U0001F600'.encode('utf-8')
+        replaced = ''.join('\t' if b == 0x09 else '\n' if b in (0x0A, 0x0D) else '\ufffd' for b in controls)
+        read_back = replaced + ']]>\ufffd\ufffd|\u00e9\u20ac\U0001F600'
+        note = hostile + b'\r\n'
+        cases = [  # (old string, new string)
+            (b'Write report', hostile),
+            (b'Line one\r\nLine two\r\n', note),
+            (b'Work', hostile),
+            (b'Alice', hostile),
+            (b'Bob', b'caf\xe9\x81\xc3\x00\x1b'),
+        ]
+        with open(os.path.join(DATA, 'versions', 'v22.qeldb'), 'rb') as f:
+            data = f.read()
+        for old, new in cases:
+            stored = struct.pack('<i', len(old)) + old
+            self.assertEqual(data.count(stored), 1, old)
+            data = data.replace(stored, struct.pack('<i', len(new)) + new)
+        db = self.path('hostile.qeldb')
+        with open(db, 'wb') as f:
+            f.write(data)
+        out = self.path('hostile.qelxml')
+        self.assertEqual(json.loads(run('export-xml', db, out).stdout)['tasks'], 4)
+
+        root = ET.parse(out).getroot()
+        body = root.find('Body')
+        task = body.find('TaskManager/Tasks/Task')
+        self.assertEqual(task.find('Name').text, read_back)
+        # The note travels base64-encoded, so it keeps its bytes; the reader of the database file
+        # ends every line of a note with CR LF.
+        self.assertEqual(base64.b64decode(task.find('NotePlainText').text),
+                         bytes(range(0x01, 0x0A)) + b'\r\n\x0b\x0c\r\n' + hostile[0x0D:] + b'\r\n')
+        self.assertEqual(body.find('CategoryManager/CategoryRoot/SubCategories/Category/name').text, read_back)
+        names = [r.find('name').text for r in body.findall('ResourceManager/Resources/Resource')]
+        self.assertEqual(names, [read_back, 'caf\u00e9\u0081\u00c3\ufffd\ufffd'])
 
 
 if __name__ == '__main__':
