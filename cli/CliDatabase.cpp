@@ -20,9 +20,12 @@ void openDatabase(TOpenDatabase& db, const std::string& path, const std::optiona
     db.facade.SetPasswordCheck(
         [&db, password](bool& denied) { denied = !password || *password != db.facade.GetPassword(); });
     try {
-        if (access == EDatabaseAccess::Write)
-            db.facade.SetStream(TLockedDatabaseFile::Open(path));
-        else
+        if (access == EDatabaseAccess::Write) {
+            auto file = TLockedDatabaseFile::Open(path);
+            if (file->IsReadOnly())
+                throw TCliError(kExitAccessDenied, path + ": access denied (the file is read-only)");
+            db.facade.SetStream(std::move(file));
+        } else
             db.facade.SetStream(std::make_unique<TDatabaseFileStream>(path));
     } catch (const EQelError& e) {
         throw TCliError(kExitUnreadable, std::string("Error while reading file.\n") + e.what());

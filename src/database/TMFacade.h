@@ -59,6 +59,11 @@ public:
     void ExportToXml(pugi::xml_document& document) override;
 
     IByteStream* GetStream() const { return m_stream.get(); }
+    // The open database's file may not be written by the user: it is shown, not changed.
+    bool IsReadOnly() const {
+        const auto* stream = dynamic_cast<const IRewritableStream*>(m_stream.get());
+        return stream && stream->IsReadOnly();
+    }
     // Takes the stream over (nullptr closes the database). A database always has a category: an
     // open one without any gets "My Tasks".
     void SetStream(std::unique_ptr<IByteStream> stream);

@@ -121,6 +121,8 @@ std::string TDatabaseLifecycle::WindowTitle(std::string_view applicationTitle) c
     if (m_facade.IsOpen()) {
         const TLockedDatabaseFile* file = GetOpenFile();
         title += " [" + (file ? file->path() : m_settings.GetLastOpened()) + "] ";
+        if (m_facade.IsReadOnly())
+            title += "(read-only)";
     }
     return title;
 }
@@ -350,6 +352,11 @@ void TDatabaseLifecycle::ActionNewDatabase() {
 bool TDatabaseLifecycle::save(ESaveMode mode) {
     if (!m_facade.IsOpen() || m_facade.IsBusy())
         return false;
+    // A database the user may not write was never changed here: there is nothing to save, unless
+    // it goes to another file (Save As, Save Copy As).
+    if (const TLockedDatabaseFile* file = GetOpenFile();
+        m_facade.IsReadOnly() && file && !file->HasNextSaveTarget())
+        return true;
     struct TAutoFlag {
         bool& flag;
         ~TAutoFlag() { flag = false; }

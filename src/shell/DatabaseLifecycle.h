@@ -87,7 +87,8 @@ public:
     bool IsDatabaseOpen() const;
     // The open database file, or nullptr.
     TLockedDatabaseFile* GetOpenFile() const;
-    // The application title; while a database is open followed by " [", its path and "] ".
+    // The application title; while a database is open followed by " [", its path and "] ", and
+    // "(read-only)" when the user may not write its file.
     std::string WindowTitle(std::string_view applicationTitle) const;
     // The settings of the open and save file dialogs.
     TFileDialogParams OpenDialogParams() const;

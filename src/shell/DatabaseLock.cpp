@@ -53,15 +53,12 @@ TDatabaseLock::EResult TDatabaseLock::TryAcquire(const std::string& databasePath
         // it still works.
         if (fd < 0 && openError == EACCES)
             fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
+        if (fd < 0)
             // The lock file lives beside the database: a folder the user may not write to is the
             // usual cause, and the one to name.
-            if (openError == EACCES || openError == EROFS)
-                return failed(EResult::Failed, std::string(std::strerror(openError)) + " (the folder " +
-                                                   fs::path(lockPath).parent_path().string() +
-                                                   " cannot be written)");
-            return failed(EResult::Failed, std::strerror(openError));
-        }
+            return failed(EResult::Failed, "cannot create the lock file in " +
+                                               fs::path(lockPath).parent_path().string() + ": " +
+                                               std::strerror(openError));
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             close(fd);

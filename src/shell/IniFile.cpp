@@ -145,8 +145,9 @@ std::string TIniFile::ToText() const {
     return out;
 }
 
-void TIniFile::Save(const std::string& path) const {
-    writeFileAtomically(path, ToText());
+void TIniFile::Save(const std::string& path, bool isPrivate) const {
+    writeFileAtomically(path, ToText(),
+                        isPrivate ? TAtomicFileWriter::EAccess::Private : TAtomicFileWriter::EAccess::Shared);
 }
 
 std::vector<std::string> TIniFile::GetSections() const {

@@ -38,7 +38,8 @@ public:
     // The whole file text.
     std::string ToText() const;
     // Writes the file atomically; raises EWriteError on failure (the old file is then unchanged).
-    void Save(const std::string& path) const;
+    // Writes the file atomically; a private one is readable by its owner only (0600).
+    void Save(const std::string& path, bool isPrivate = false) const;
 
     std::vector<std::string> GetSections() const;
     // The keys of the section in file order (empty for a missing section).

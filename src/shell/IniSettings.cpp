@@ -91,7 +91,7 @@ void TSettings::WriteDate(std::string_view section, std::string_view key, TDateT
 }
 
 void TSettings::UpdateFile() const {
-    m_ini.Save(m_fileName);
+    m_ini.Save(m_fileName, m_private);
 }
 
 } // namespace qel

@@ -48,11 +48,15 @@ public:
 
     // Writes the file (atomically); EWriteError on failure, the old file then unchanged.
     void UpdateFile() const;
+    // The file is the user's alone (0600, also when it was readable by others before): it holds
+    // passwords.
+    void SetPrivate(bool isPrivate) { m_private = isPrivate; }
 
     const TIniFile& ini() const { return m_ini; }
 
 private:
     std::string m_fileName;
+    bool m_private = false;
     TIniFile m_ini;
 };
 

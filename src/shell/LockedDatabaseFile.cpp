@@ -1,5 +1,7 @@
 #include "shell/LockedDatabaseFile.h"
 
+#include "storage/AtomicFile.h"
+
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -29,7 +31,10 @@ std::unique_ptr<TLockedDatabaseFile> TLockedDatabaseFile::Open(const std::string
     target->Stream = std::make_unique<TDatabaseFileStream>(path);
     target->Identity = TDiskIdentity::Of(path);
     std::unique_ptr<TLockedDatabaseFile> file(new TLockedDatabaseFile());
+    file->m_readOnly = !mayWriteFile(path);
     file->m_current = std::move(target);
+    // What saves killed half-way left beside it goes now that nobody else can be saving it.
+    removeStaleSaveFiles(path);
     return file;
 }
 
@@ -152,6 +157,7 @@ void TLockedDatabaseFile::CommitRewrite() {
         return;
     }
     m_current = std::move(m_next);
+    m_readOnly = !mayWriteFile(m_current->Path);
     if (m_pathChanged) {
         try {
             m_pathChanged(m_current->Path);

@@ -73,6 +73,8 @@ public:
     void AbortRewrite() noexcept override;
 
     const std::string& path() const;
+    // The user may not write the file itself: it was opened to be read only.
+    bool IsReadOnly() const override { return m_readOnly; }
     std::string FileName() const override { return path(); }
     // Whether the file on disk is no longer the one last loaded or saved here.
     bool ChangedOnDisk() const;
@@ -94,6 +96,7 @@ public:
     enum class ETargetMode { Move, Copy };
     void SetNextSaveTarget(const std::string& path, ETargetMode mode);
     void ClearNextSaveTarget() noexcept;
+    bool HasNextSaveTarget() const { return m_next != nullptr; }
     // Whether path names the open file (the same file, under any name).
     bool IsSameFile(const std::string& path) const;
 
@@ -111,6 +114,7 @@ private:
     std::unique_ptr<TTarget> m_next;
     ETargetMode m_nextMode = ETargetMode::Move;
     bool m_writingNext = false;
+    bool m_readOnly = false;
     TChangedFileGuard m_guard;
     TPathChanged m_pathChanged;
 };

@@ -359,6 +359,8 @@ void TTMApplicationPropManager::Save() {
     s.Write(kEMail, "EMailSubjectTask", m_emailSubjectTask);
     s.Write(kEMail, "EMailSubjectTaskList", m_emailSubjectTaskList);
     s.Write(kEMail, "AttachCSV", m_attachCSV);
+    // The SMTP, FTP and proxy passwords are in it.
+    s.SetPrivate(true);
     s.UpdateFile();
 
     if (m_hotKeys)

@@ -44,6 +44,8 @@ public:
 // and leaves the old content as it was.
 class IRewritableStream : public IByteStream {
 public:
+    // A stream whose file the user may not write: it is read, never rewritten.
+    virtual bool IsReadOnly() const { return false; }
     virtual void BeginRewrite() = 0;
     virtual void CommitRewrite() = 0;
     virtual void AbortRewrite() noexcept = 0;

@@ -472,6 +472,13 @@ void TFrmMain::createStatusBar() {
     m_progress->setAlignment(Qt::AlignCenter);
     m_progress->setMinimumWidth(200);
     statusBar()->addWidget(m_progress, 1);
+    // Shown while the open database's file may not be written.
+    m_readOnly = new QLabel(tr("Read-only"), this);
+    m_readOnly->setObjectName(QStringLiteral("ReadOnlyIndicator"));
+    m_readOnly->setToolTip(tr("You may not write this database file, so it cannot be changed here. "
+                              "Save As... makes a copy that you can change."));
+    m_readOnly->setVisible(false);
+    statusBar()->addPermanentWidget(m_readOnly);
 }
 
 void TFrmMain::createTray() {
@@ -774,6 +781,7 @@ void TFrmMain::rebuildChangeCategoryMenu() {
 
 void TFrmMain::refreshTitle() {
     setWindowTitle(m_dm.WindowTitle());
+    m_readOnly->setVisible(m_dm.IsDatabaseOpen() && m_dm.GetFacade().IsReadOnly());
 }
 
 void TFrmMain::refreshPlaceholders() {

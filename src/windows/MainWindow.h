@@ -156,6 +156,7 @@ private:
     QMenu* m_categoryMenu = nullptr;
     QWidget* m_resourcePage = nullptr;
     QWidget* m_noDatabasePage = nullptr;
+    QLabel* m_readOnly = nullptr;
     QLabel* m_resourceSummary = nullptr;
     TNavigationBar* m_navigation = nullptr;
     QLabel* m_progress = nullptr;

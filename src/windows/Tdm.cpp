@@ -70,17 +70,19 @@ constexpr unsigned DB = Tdm::cnDatabase;
 constexpr unsigned FN = Tdm::cnFileName;
 constexpr unsigned TV = Tdm::cnTaskView;
 constexpr unsigned RV = Tdm::cnResourceView;
+// Commands that change the database: a database the user may not write is shown, not changed.
+constexpr unsigned WR = Tdm::cnWritable;
 
 // clang-format off
 constexpr TCommandRow kCommands[] = {
     // Database file
     {"ActionNewDatabase", "New Database ...", nullptr, nullptr, "document-new", QStyle::SP_FileIcon, 0},
     {"ActionOpenDatabase", "Open Database ...", nullptr, "Ctrl+O", "document-open", QStyle::SP_DialogOpenButton, 0},
-    {"ActionSaveDatabase", "Save Database", nullptr, "Ctrl+S", "document-save", QStyle::SP_DialogSaveButton, DB | FN},
+    {"ActionSaveDatabase", "Save Database", nullptr, "Ctrl+S", "document-save", QStyle::SP_DialogSaveButton, DB | FN | WR},
     {"ActionSaveAs", "Save As...", nullptr, nullptr, "document-save-as", kNoIcon, DB | FN},
     {"ActionDatabaseSaveCopyAs", "Save Copy As ...", "Save Copy As", "Shift+Ctrl+S", "document-save-as", kNoIcon, DB | FN},
     // Import, export and printing
-    {"ActionImportCSV", "Import from CSV", nullptr, nullptr, "document-import|document-open", kNoIcon, DB},
+    {"ActionImportCSV", "Import from CSV", nullptr, nullptr, "document-import|document-open", kNoIcon, DB | WR},
     {"ActionExportCSV", "Export to CSV", nullptr, nullptr, "document-export|document-send", kNoIcon, DB},
     {"ActionExportData_XML", "Export to QELXML...", "Export to QELXML", nullptr, "document-export|document-send", kNoIcon, DB},
     {"ActionExportViewToExcel", "Export View to Excel", nullptr, nullptr, "x-office-spreadsheet", kNoIcon, DB},
@@ -97,48 +99,48 @@ constexpr TCommandRow kCommands[] = {
     {"ActionPrintNote", "Print Note", nullptr, nullptr, "document-print", kNoIcon, DB},
     {"ActionPreviewNote", "Preview Note", nullptr, nullptr, "document-print-preview", kNoIcon, DB},
     // Tasks
-    {"ActionNewTask", "Create Task", nullptr, "Ins", "list-add", kNoIcon, DB | TV},
-    {"ActionEditTask", "Edit Task", nullptr, "F4", "document-properties", kNoIcon, DB | TV},
-    {"ActionDeleteTask", "Delete Task(s)", "Delete Task(s) (Del)", nullptr, "edit-delete", QStyle::SP_TrashIcon, DB | TV},
-    {"ActionTaskView_DuplicateTask", "Duplicate Task", nullptr, "Ctrl+D", "edit-copy", kNoIcon, DB},
+    {"ActionNewTask", "Create Task", nullptr, "Ins", "list-add", kNoIcon, DB | TV | WR},
+    {"ActionEditTask", "Edit Task", nullptr, "F4", "document-properties", kNoIcon, DB | TV | WR},
+    {"ActionDeleteTask", "Delete Task(s)", "Delete Task(s) (Del)", nullptr, "edit-delete", QStyle::SP_TrashIcon, DB | TV | WR},
+    {"ActionTaskView_DuplicateTask", "Duplicate Task", nullptr, "Ctrl+D", "edit-copy", kNoIcon, DB | WR},
     {"ActionTaskView_CopyTasks", "Copy Tasks", nullptr, "Ctrl+C", "edit-copy", kNoIcon, DB},
-    {"ActionTaskView_PasteTasks", "Paste Tasks", nullptr, "Ctrl+V", "edit-paste", kNoIcon, DB},
-    {"ActionTaskMoveUp", "Task Move Up", nullptr, "Ctrl+Up", "go-up", QStyle::SP_ArrowUp, DB | TV},
-    {"ActionTaskMoveDown", "Task Move Down", nullptr, "Ctrl+Down", "go-down", QStyle::SP_ArrowDown, DB | TV},
+    {"ActionTaskView_PasteTasks", "Paste Tasks", nullptr, "Ctrl+V", "edit-paste", kNoIcon, DB | WR},
+    {"ActionTaskMoveUp", "Task Move Up", nullptr, "Ctrl+Up", "go-up", QStyle::SP_ArrowUp, DB | TV | WR},
+    {"ActionTaskMoveDown", "Task Move Down", nullptr, "Ctrl+Down", "go-down", QStyle::SP_ArrowDown, DB | TV | WR},
     {"ActionTaskListClearSorting", "Clear Sorting", nullptr, nullptr, "view-sort|view-sort-ascending", kNoIcon, DB},
-    {"ActionPriorityUp", "Increase Priority", nullptr, "Shift+Ctrl+Up", "go-top", kNoIcon, DB | TV},
-    {"ActionDecreasePriority", "Decrease Priority", nullptr, "Shift+Ctrl+Down", "go-bottom", kNoIcon, DB | TV},
-    {"ActionPasteFromClipboard", "Paste New Task(s)", "Paste New Task(s) from text of clipboard", nullptr, "edit-paste", kNoIcon, DB | TV},
-    {"ActionSetDueDateForTasks", "Set Due Date for selected tasks", nullptr, nullptr, "x-office-calendar", kNoIcon, DB},
+    {"ActionPriorityUp", "Increase Priority", nullptr, "Shift+Ctrl+Up", "go-top", kNoIcon, DB | TV | WR},
+    {"ActionDecreasePriority", "Decrease Priority", nullptr, "Shift+Ctrl+Down", "go-bottom", kNoIcon, DB | TV | WR},
+    {"ActionPasteFromClipboard", "Paste New Task(s)", "Paste New Task(s) from text of clipboard", nullptr, "edit-paste", kNoIcon, DB | TV | WR},
+    {"ActionSetDueDateForTasks", "Set Due Date for selected tasks", nullptr, nullptr, "x-office-calendar", kNoIcon, DB | WR},
     {"ActionSendTaskToResource", "Send task to assigned resource", nullptr, "Ctrl+I", "mail-send", kNoIcon, DB | TV},
     {"ActionFindTasks", "Find Task(s)", nullptr, "Ctrl+F", "edit-find", kNoIcon, DB},
     {"ActionExpandAll", "Expand All", nullptr, "Ctrl+Alt+E", nullptr, kNoIcon, DB},
     {"ActionCollapseAll", "Collapse All", nullptr, "Ctrl+Alt+C", nullptr, kNoIcon, DB},
     {"ActionAlwaysExpand", "Always Expand", nullptr, nullptr, nullptr, kNoIcon, DB},
     // Categories
-    {"ActionAddCategory", "New Category", nullptr, "Ctrl+G", "folder-new", QStyle::SP_FileDialogNewFolder, DB},
-    {"ActionAddSubCategory", "Add Sub Category", nullptr, nullptr, "folder-new", kNoIcon, DB},
-    {"ActionEditCategory", "Edit Category", nullptr, nullptr, "document-properties", kNoIcon, DB},
-    {"ActionDeleteCategory", "Delete Category", nullptr, nullptr, "edit-delete", kNoIcon, DB},
-    {"ActionCategoryMoveUp", "Category Move Up", nullptr, nullptr, "go-up", kNoIcon, DB},
-    {"ActionCategoryMoveDown", "Category Move Down", nullptr, nullptr, "go-down", kNoIcon, DB},
-    {"ActionSortCategories", "Sort Categories", nullptr, nullptr, "view-sort-ascending", kNoIcon, DB},
-    {"ActionCategoryIndent", "Category Indent", nullptr, nullptr, "format-indent-more", kNoIcon, DB},
-    {"ActionCategoryOutdent", "Category Outdent", nullptr, nullptr, "format-indent-less", kNoIcon, DB},
+    {"ActionAddCategory", "New Category", nullptr, "Ctrl+G", "folder-new", QStyle::SP_FileDialogNewFolder, DB | WR},
+    {"ActionAddSubCategory", "Add Sub Category", nullptr, nullptr, "folder-new", kNoIcon, DB | WR},
+    {"ActionEditCategory", "Edit Category", nullptr, nullptr, "document-properties", kNoIcon, DB | WR},
+    {"ActionDeleteCategory", "Delete Category", nullptr, nullptr, "edit-delete", kNoIcon, DB | WR},
+    {"ActionCategoryMoveUp", "Category Move Up", nullptr, nullptr, "go-up", kNoIcon, DB | WR},
+    {"ActionCategoryMoveDown", "Category Move Down", nullptr, nullptr, "go-down", kNoIcon, DB | WR},
+    {"ActionSortCategories", "Sort Categories", nullptr, nullptr, "view-sort-ascending", kNoIcon, DB | WR},
+    {"ActionCategoryIndent", "Category Indent", nullptr, nullptr, "format-indent-more", kNoIcon, DB | WR},
+    {"ActionCategoryOutdent", "Category Outdent", nullptr, nullptr, "format-indent-less", kNoIcon, DB | WR},
     {"ActionCategoryExpandAll", "Expand All", "Categories - Expand All", nullptr, nullptr, kNoIcon, DB},
     {"ActionCategoryCollapseAll", "Collapse All", "Categories - Collapse All", nullptr, nullptr, kNoIcon, DB},
     {"ActionSetFilterByCategory", "Set Filter By Category", nullptr, nullptr, "view-filter|system-search", kNoIcon, DB},
     {"ActionCategoryTree_SetFilterByParentOnly", "Set filter by parent only", nullptr, nullptr, nullptr, kNoIcon, DB},
     {"ActionCategoryFilterClear", "Show Task For All Categories", nullptr, nullptr, nullptr, kNoIcon, DB},
     // Resources
-    {"ActionNewResource", "New Resource", nullptr, "Ins", "contact-new", kNoIcon, DB | RV},
-    {"ActionEditResource", "Edit Resource", nullptr, "F4", "document-properties", kNoIcon, DB | RV},
-    {"ActionDeleteResource", "Delete Resource", nullptr, "Del", "edit-delete", kNoIcon, DB | RV},
+    {"ActionNewResource", "New Resource", nullptr, "Ins", "contact-new", kNoIcon, DB | RV | WR},
+    {"ActionEditResource", "Edit Resource", nullptr, "F4", "document-properties", kNoIcon, DB | RV | WR},
+    {"ActionDeleteResource", "Delete Resource", nullptr, "Del", "edit-delete", kNoIcon, DB | RV | WR},
     {"ActionSendToDoList", "Send To Do List", nullptr, "Ctrl+T", "mail-send", kNoIcon, DB | RV},
     {"ActionPutToDoListToFTP", "Put To Do list to FTP", nullptr, "Ctrl+W", "network-transmit", kNoIcon, DB | RV},
-    {"ActionRANewResource", "New Resource", nullptr, nullptr, "contact-new", kNoIcon, DB},
-    {"ActionRAEditResource", "Edit Resource", nullptr, nullptr, "document-properties", kNoIcon, DB},
-    {"ActionRADeleteResource", "Delete Resource", nullptr, nullptr, "edit-delete", kNoIcon, DB},
+    {"ActionRANewResource", "New Resource", nullptr, nullptr, "contact-new", kNoIcon, DB | WR},
+    {"ActionRAEditResource", "Edit Resource", nullptr, nullptr, "document-properties", kNoIcon, DB | WR},
+    {"ActionRADeleteResource", "Delete Resource", nullptr, nullptr, "edit-delete", kNoIcon, DB | WR},
     {"ActionRASendToDoListByEMail", "Send To Do List", nullptr, nullptr, "mail-send", kNoIcon, DB},
     {"ActionRAPutToDoListToFTP", "Put To Do List To FTP", nullptr, nullptr, "network-transmit", kNoIcon, DB},
     // Views and windows
@@ -463,6 +465,8 @@ TTMAction* Tdm::FindAction(const QString& name) const {
 
 bool Tdm::needsMet(unsigned needs) const {
     if ((needs & cnDatabase) && !IsDatabaseOpen())
+        return false;
+    if ((needs & cnWritable) && m_facade->IsReadOnly())
         return false;
     if ((needs & cnFileName) && !m_lifecycle->CanSave())
         return false;

@@ -59,6 +59,7 @@ public:
         cnFileName = 2,     // ... and its file name is known ("LastOpened")
         cnTaskView = 4,     // the task list is the active grid level
         cnResourceView = 8, // the resource list is the active grid level
+        cnWritable = 16,    // the user may write the open database's file
     };
 
     // The creation handler: names the folders, creates and loads the settings (running the four

@@ -122,6 +122,19 @@ class CliTest(unittest.TestCase):
         self.assertEqual(len(after), len(tasks) + 1)
         self.assertEqual(run('done', db, '{00000000-0000-0000-0000-000000000000}', check=False).returncode, 1)
 
+    def test_writing_commands_refuse_a_file_the_user_may_not_write(self):
+        db = self.copy(os.path.join(DATA, 'versions', 'v22.qeldb'))
+        os.chmod(db, 0o444)
+        before = open(db, 'rb').read()
+        plain = next(t for t in map(json.loads, run(*NOW, 'list', db).stdout.splitlines())
+                     if t['name'] == 'Write report')
+        refused = run(*NOW, 'done', db, plain['id'], check=False)
+        self.assertEqual(refused.returncode, 4)
+        self.assertEqual(refused.stderr.strip(), db + ': access denied (the file is read-only)')
+        self.assertEqual(run('convert', db, check=False).returncode, 4)
+        self.assertEqual(open(db, 'rb').read(), before)
+        self.assertEqual(sorted(os.listdir(os.path.dirname(db))), [os.path.basename(db)])
+
     def test_task_stored_without_a_guid_keeps_its_identifier_and_assignments(self):
         # "Write report" and its two assignments name it by a hand-edited text instead of a GUID.
         stored = '{11110101-0000-4000-8000-000000000101}'.encode()

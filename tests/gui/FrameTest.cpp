@@ -188,7 +188,7 @@ TEST_F(FrameTest, AFileThatCannotBeReadSaysWhichFileAndWhy) {
     const ScriptedPrompt::Message lockedMessage = open(locked, true);
     EXPECT_EQ(lockedMessage.text, "Error while reading file.");
     EXPECT_EQ(lockedMessage.detail,
-              locked + ": Permission denied (the folder " + folder / "readonly" + " cannot be written)");
+              locked + ": cannot create the lock file in " + folder / "readonly" + ": Permission denied");
     ::chmod((folder / "readonly").c_str(), 0755);
 }
 
@@ -372,9 +372,8 @@ TEST_F(FrameTest, TheTitleBarShowsTheTitleAndTheOpenFileExactly) {
     fs::create_hard_link(QEL_GUI_PROGRAM, copy, error);
     if (error)
         fs::copy_file(QEL_GUI_PROGRAM, copy);
-    program.start(QString::fromStdString(copy),
-                  {QString::fromStdString(path), QStringLiteral("--screenshot"),
-                   QString::fromStdString(folder / "shot.png")});
+    program.start(QString::fromStdString(copy), {QString::fromStdString(path), QStringLiteral("--screenshot"),
+                                                 QString::fromStdString(folder / "shot.png")});
     ASSERT_TRUE(program.waitForStarted(10000));
 
     const QString expected = QString::fromStdString("\"Qeltasks [" + path + "] \"");

@@ -3,10 +3,13 @@
 #include "model/TMUpdateBracket.h"
 #include "platform/SingleInstance.h"
 #include "shell/IniFile.h"
+#include "views/taskgrid/TaskGridModel.h"
+#include "views/taskgrid/TaskGridView.h"
 #include "windows/NavigationBar.h"
 
 #include <QDir>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +27,12 @@ namespace qel::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether the status line says that the database is read-only.
+bool indicatorOf(const TFrmMain& window) {
+    const auto* indicator = window.findChild<QLabel*>(QStringLiteral("ReadOnlyIndicator"));
+    return indicator && indicator->isVisible();
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -262,6 +271,50 @@ TEST_F(MainWindowTest, WithoutANotificationAreaMinimizeMakesTheWindowIconic) {
         counts.push_back(TIniFile::Load(run.window().PlacementFile()).ReadInteger("Tray", "HintCount", -1));
     }
     EXPECT_EQ(counts, (std::vector<int>{4, 3, 2, 1, 0, 0}));
+}
+
+TEST_F(MainWindowTest, ADatabaseTheUserMayNotWriteIsShownButNotChanged) {
+    const std::string path = folder / "shared.qeldb";
+    makeDatabase(path, {"Look, don't touch"});
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = readFile(path);
+    {
+        GuiRun run(appFolder(), path);
+        run.start();
+        ASSERT_TRUE(run.dm().IsDatabaseOpen());
+        EXPECT_EQ(run.window().windowTitle(), QString::fromStdString("Qeltasks [" + path + "] (read-only)"));
+        auto* indicator = run.window().findChild<QLabel*>(QStringLiteral("ReadOnlyIndicator"));
+        ASSERT_NE(indicator, nullptr);
+        EXPECT_TRUE(indicator->isVisible());
+        EXPECT_EQ(indicator->text(), QStringLiteral("Read-only"));
+        for (const char* name :
+             {"ActionNewTask", "ActionDeleteTask", "ActionSaveDatabase", "ActionAddCategory",
+              "ActionTaskView_DuplicateTask", "ActionPriorityUp", "ActionImportCSV"})
+            EXPECT_FALSE(run.command(name).isEnabled()) << name;
+        EXPECT_TRUE(run.command("ActionSaveAs").isEnabled()) << "the way to a copy that can be changed";
+
+        // A click on the done box changes nothing.
+        TTMTaskGridView& grid = *run.window().GetTaskGrid();
+        const QModelIndex done = grid.GetModel()->IndexOfOrder(0, tcDone);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(done).center());
+        GuiRun::settle();
+        EXPECT_FALSE(run.dm().GetFacade().GetTaskManager()->GetTask(0).GetDone());
+
+        ASSERT_TRUE(run.trigger("ActionExit"));
+        EXPECT_TRUE(run.prompt.messages.empty()) << run.prompt.messages.front().text;
+    }
+    EXPECT_EQ(readFile(path), before);
+
+    // Save As makes a copy that can be changed.
+    GuiRun again(appFolder(), path);
+    again.start();
+    again.dialogs.saveFiles = {folder / "mine.qeldb"};
+    ASSERT_TRUE(again.trigger("ActionSaveAs"));
+    EXPECT_EQ(again.window().windowTitle(),
+              QString::fromStdString("Qeltasks [" + (folder / "mine.qeldb") + "] "));
+    EXPECT_FALSE(indicatorOf(again.window()));
+    EXPECT_TRUE(again.command("ActionDeleteTask").isEnabled());
+    EXPECT_TRUE(again.command("ActionSaveDatabase").isEnabled());
 }
 
 // Two processes: the program started while a copy of it runs asks that copy to come forward and

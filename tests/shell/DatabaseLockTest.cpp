@@ -55,7 +55,8 @@ TEST(DatabaseLock, AMissingFolderFailsWithTheSystemsReason) {
     TDatabaseLock lock;
     std::string reason;
     EXPECT_EQ(lock.TryAcquire(folder / "missing/team.qeldb", &reason), EResult::Failed);
-    EXPECT_EQ(reason, folder / "missing/team.qeldb: No such file or directory");
+    EXPECT_EQ(reason, folder / "missing/team.qeldb: cannot create the lock file in " + folder / "missing" +
+                          ": No such file or directory");
 }
 
 } // namespace

@@ -17,6 +17,7 @@ namespace {
 using test::readFile;
 using test::TempFolder;
 using test::writeFile;
+namespace fs = std::filesystem;
 
 TEST(Settings, ReadsValuesAsTheDefaultsTypeAndWritesTheirTextForms) {
     TempFolder folder;
@@ -200,6 +201,21 @@ TEST(ApplicationSettings, UnreadableValuesGiveZeroOrFalseAndUnknownKeysAreKept) 
     EXPECT_NE(text.find("AutoRun=N\r\n"), std::string::npos);
     EXPECT_NE(text.find("Future=7\r\n"), std::string::npos);
     EXPECT_NE(text.find("[Elsewhere]\r\nKeep=this one\r\n"), std::string::npos);
+}
+
+TEST(ApplicationSettings, TheSettingsFileHoldsPasswordsAndIsTheOwnersAlone) {
+    TempFolder folder;
+    const std::string file = folder / "qeltasks.dsk";
+    TTMApplicationPropManager s;
+    s.SetFileName(file);
+    s.SetSmtpPassword("secret");
+    s.Save();
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    // A file left readable by others is repaired by the next save.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    s.Save();
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(ApplicationSettings, ASetterRunsItsGroupsCallbackOnlyWhenTheValueChanges) {

@@ -520,7 +520,7 @@ void TTMCategoryTreeController::DropTasks(const TIdList& draggedIds, ITMCategory
 
 bool TTMCategoryTreeController::TreeCanDrop(const QMimeData& mime, const QModelIndex& target) {
     ITMCategory* category = m_model.CategoryOf(target);
-    if (!category || !IsDatabaseOpen() || !IsEditable())
+    if (!category || !IsDatabaseOpen() || !IsEditable() || IsReadOnly())
         return false;
     if (mime.hasFormat(QString::fromLatin1(kCategoryIdsMimeType))) {
         // Onto itself or into its own subtree changes nothing.

@@ -63,6 +63,10 @@ void TTMBaseCtrl::detachEventListener() {
     m_eventListener.SetManager(nullptr);
 }
 
+bool TTMBaseCtrl::IsReadOnly() const {
+    return m_facade && m_facade->IsReadOnly();
+}
+
 void TTMBaseCtrl::SetFacade(TTMFacade* facade) {
     if (facade == m_facade)
         return;

@@ -64,6 +64,8 @@ public:
     TTMBaseCtrl& operator=(const TTMBaseCtrl&) = delete;
 
     TTMFacade* GetFacade() const { return m_facade; }
+    // The open database may not be changed (the user may not write its file).
+    bool IsReadOnly() const;
     // Leaves the old facade's listener list and dispatcher, joins the new one's, then tells the
     // controller (FacadeChanged). Nothing happens when the facade is the same.
     void SetFacade(TTMFacade* facade);

@@ -620,7 +620,7 @@ void TTMTaskViewController::DecreasePriority() {
 }
 
 bool TTMTaskViewController::CanSetDueDateForTasks() const {
-    return GetTaskManager() && IsTaskTabActive() && hasSelectedRows();
+    return GetTaskManager() && !IsReadOnly() && IsTaskTabActive() && hasSelectedRows();
 }
 
 void TTMTaskViewController::SetDueDateForTasks(TDateTime date) {
@@ -629,7 +629,7 @@ void TTMTaskViewController::SetDueDateForTasks(TDateTime date) {
 }
 
 bool TTMTaskViewController::CanChangeStatus() const {
-    return GetTaskManager() && IsTaskTabActive() && hasSelectedRows();
+    return GetTaskManager() && !IsReadOnly() && IsTaskTabActive() && hasSelectedRows();
 }
 
 void TTMTaskViewController::ChangeStatus(std::uint8_t status) {
@@ -641,7 +641,7 @@ void TTMTaskViewController::ChangeStatus(std::uint8_t status) {
 }
 
 bool TTMTaskViewController::CanChangeCategory() const {
-    return GetTaskManager() && IsTaskTabActive() && GetFocusedTask();
+    return GetTaskManager() && !IsReadOnly() && IsTaskTabActive() && GetFocusedTask();
 }
 
 void TTMTaskViewController::ChangeCategory(const std::string& categoryId) {
@@ -722,7 +722,7 @@ void TTMTaskViewController::SendTasks() {
 
 void TTMTaskViewController::DropResource(ITMResource& resource) {
     ITMTask* task = GetFocusedTask();
-    if (!task || !m_assignmentManager)
+    if (!task || !m_assignmentManager || IsReadOnly())
         return;
     TTMUpdateBracket bracket(*GetFacade());
     m_assignmentManager->Assign(*task, resource);
@@ -740,7 +740,7 @@ void TTMTaskViewController::save() {
 
 void TTMTaskViewController::ClickDone(ITMTask& task) {
     ITMTaskManager* tasks = GetTaskManager();
-    const int position = tasks ? positionOf(task) : -1;
+    const int position = tasks && !IsReadOnly() ? positionOf(task) : -1;
     if (position < 0)
         return;
     // The task manager's bracket refreshes (and so re-filters) the grid when it closes.
