@@ -41,6 +41,10 @@ inline constexpr const char* kRescueCopyFormat =
     "The database could not be saved. Its changes were written to a copy:\r%s";
 inline constexpr const char* kNoRescueCopy =
     "The database could not be saved, and no copy of its changes could be written.";
+// Told when a database opens beside the backup that an interrupted in-place save left; filled with
+// the backup's path.
+inline constexpr const char* kInterruptedSaveFormat =
+    "A save of this database was interrupted. The complete content it was saving is kept in\r%s";
 // Filled with the product name: "Qeltasks Database(*.qeldb)|*.qeldb" (description, "|", pattern).
 inline constexpr const char* kDatabaseFilterFormat = "%s Database(*.qeldb)|*.qeldb";
 // Asked before a database file that someone else changed is overwritten; filled with its path.

@@ -162,6 +162,8 @@ bool TDatabaseLifecycle::openStream(const std::string& path) {
         tellError(dbtext::kErrorReadingFile, e.what());
         return false;
     }
+    for (const std::string& backup : findSaveBackups(path))
+        tell(formatText(dbtext::kInterruptedSaveFormat, {backup}), false);
     m_facade.SetStream(std::move(file));
     return true;
 }

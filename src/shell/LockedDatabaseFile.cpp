@@ -34,7 +34,7 @@ std::unique_ptr<TLockedDatabaseFile> TLockedDatabaseFile::Open(const std::string
     file->m_readOnly = !mayWriteFile(path);
     file->m_current = std::move(target);
     // What saves killed half-way left beside it goes now that nobody else can be saving it.
-    removeStaleSaveFiles(path);
+    removeStaleSaveFiles(path, true);
     return file;
 }
 

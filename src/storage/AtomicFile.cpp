@@ -126,7 +126,7 @@ bool mayWriteFile(const std::string& path) {
     return stat(target.c_str(), &info) != 0 || mayWrite(target, info);
 }
 
-int removeStaleSaveFiles(const std::string& targetPath) {
+int removeStaleSaveFiles(const std::string& targetPath, bool lockHeld) {
     int removed = 0;
     const std::time_t now = std::time(nullptr);
     for (const std::string& path : filesBeside(resolveLinks(targetPath), kSaveInfix)) {
@@ -136,9 +136,10 @@ int removeStaleSaveFiles(const std::string& targetPath) {
         struct stat held {};
         struct stat named {};
         // Stale: old enough, still the file of that name, and not locked by a live writer.
-        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && now - held.st_mtime >= kStaleAfterSeconds &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
-            named.st_ino == held.st_ino && named.st_dev == held.st_dev && unlink(path.c_str()) == 0)
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            (lockHeld || now - held.st_mtime >= kStaleAfterSeconds) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev &&
+            unlink(path.c_str()) == 0)
             ++removed;
         close(fd);
     }

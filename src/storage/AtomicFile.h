@@ -79,8 +79,10 @@ bool mayWriteFile(const std::string& path);
 std::string resolveLinks(const std::string& path);
 
 // Removes the temporary files of saves of that target that no writer holds (rule 5); returns how
-// many went.
-int removeStaleSaveFiles(const std::string& targetPath);
+// many went. Without a lock of its own on the target, a save leaves alone the ones younger than a
+// minute (a writer may not have locked its new file yet); the holder of the target's lock passes
+// lockHeld, since nobody else may be saving it then.
+int removeStaleSaveFiles(const std::string& targetPath, bool lockHeld = false);
 
 // The backups that an interrupted in-place rewrite of that target left (rule 4).
 std::vector<std::string> findSaveBackups(const std::string& targetPath);

@@ -208,6 +208,9 @@ class CliTest(unittest.TestCase):
             writer.wait()
             info = json.loads(run('info', db).stdout)
             self.assertEqual(info['tasks'], 20000, 'after a kill at %.2f s' % delay)
+        # The next run that opens it for writing clears what the killed ones left.
+        run('convert', db)
+        self.assertEqual(os.listdir(os.path.dirname(db)), ['big.qeldb'])
         # A save that runs into the file-size limit fails and leaves the file as it was.
         size = os.path.getsize(db)
 

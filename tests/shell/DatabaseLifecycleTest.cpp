@@ -470,6 +470,20 @@ TEST_F(Lifecycle, OpenAndNewDatabase) {
     EXPECT_EQ(settings.GetFileHistory(), (Names{fresh, team}));
 }
 
+TEST_F(Lifecycle, OpeningBesideTheBackupOfAnInterruptedSaveSaysWhereItIs) {
+    const std::string team = folder / "team.qeldb";
+    makeDatabase(team, {"One"});
+    const std::string backup = team + ".qel-backup-Ab12Cd";
+    test::writeFile(backup, readFile(team));
+    ASSERT_TRUE(lifecycle->OpenDatabaseFile(team));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].kind, EMessageKind::Information);
+    EXPECT_EQ(prompt.messages[0].text,
+              "A save of this database was interrupted. The complete content it was saving is kept in\r" +
+                  backup);
+    EXPECT_TRUE(fs::exists(backup)) << "the user decides what becomes of it";
+}
+
 TEST_F(Lifecycle, TheAutoSaveTimerSavesOnlyWhileTheMainWindowIsActive) {
     const std::string team = folder / "team.qeldb";
     makeDatabase(team, {"One"});
