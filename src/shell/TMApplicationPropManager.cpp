@@ -6,6 +6,7 @@
 #include "shell/AppFolders.h"
 #include "shell/HotKeyComponent.h"
 #include "shell/IniSettings.h"
+#include "shell/PasswordStore.h"
 
 #include <algorithm>
 #include <climits>
@@ -247,6 +248,16 @@ void TTMApplicationPropManager::loadFileHistory(const std::string& commaText) {
     m_fileHistory = std::move(files);
 }
 
+std::vector<std::pair<std::string, std::string*>> TTMApplicationPropManager::passwordKeys() {
+    return {{std::string(kSmtp) + "/Password", &m_smtpPassword},
+            {std::string(kFtp) + "/Password", &m_ftpPassword},
+            {std::string(kFtpProxy) + "/Password", &m_ftpProxyPassword}};
+}
+
+std::string TTMApplicationPropManager::GetPasswordPlace() const {
+    return m_passwordStore && m_passwordsInStore ? m_passwordStore->Name() : std::string("the settings file");
+}
+
 void TTMApplicationPropManager::Load() {
     if (m_fileName.empty())
         return;
@@ -295,6 +306,15 @@ void TTMApplicationPropManager::Load() {
     SetLookAndFeel(s.Read(kOptions, "LookAndFeel", 2));
     SetRoundEA(s.Read(kOptions, "RoundEA", 1));
 
+    // Passwords the file does not hold come from the keyring.
+    if (m_passwordStore) {
+        m_passwordsInStore = true;
+        for (auto& [key, password] : passwordKeys())
+            if (password->empty())
+                if (const auto kept = m_passwordStore->Read(key))
+                    *password = *kept;
+    }
+
     loadLastOpened(s.Read(kDatabaseFile, "LastOpened", ""));
     loadFileHistory(s.Read(kDatabaseFile, "FileHistory", ""));
     m_taskColumns->SetVisibility(s.Read(kColumnsVisible, "TaskColumnListVisible", ""));
@@ -332,7 +352,14 @@ void TTMApplicationPropManager::Save() {
 
     s.Write(kSmtp, "Host", m_smtpHost);
     s.Write(kSmtp, "User", m_smtpUser);
-    s.Write(kSmtp, "Password", m_smtpPassword);
+    // In the keyring when it takes all three, else in the file.
+    m_passwordsInStore = m_passwordStore != nullptr;
+    for (auto& [key, password] : passwordKeys())
+        m_passwordsInStore = m_passwordsInStore && m_passwordStore->Write(key, *password);
+    const auto fileText = [this](const std::string& password) {
+        return m_passwordsInStore ? std::string() : password;
+    };
+    s.Write(kSmtp, "Password", fileText(m_smtpPassword));
     s.Write(kSmtp, "SenderEMail", m_smtpSenderEMail);
     s.Write(kSmtp, "SenderName", m_smtpSenderName);
     s.Write(kSmtp, "Type", m_smtpType);
@@ -341,7 +368,7 @@ void TTMApplicationPropManager::Save() {
     s.Write(kFtp, "Host", m_ftpHost);
     s.Write(kFtp, "Port", m_ftpPort);
     s.Write(kFtp, "User", m_ftpUser);
-    s.Write(kFtp, "Password", m_ftpPassword);
+    s.Write(kFtp, "Password", fileText(m_ftpPassword));
     s.Write(kFtp, "Outdir", m_ftpOutdir);
     s.Write(kFtp, "HTTPAdress", m_ftpHTTPAdress);
     s.Write(kFtp, "SendNotify", m_ftpSendNotify);
@@ -349,7 +376,7 @@ void TTMApplicationPropManager::Save() {
     s.Write(kFtpProxy, "Using", m_ftpProxyUsing);
     s.Write(kFtpProxy, "Host", m_ftpProxyHost);
     s.Write(kFtpProxy, "User", m_ftpProxyUser);
-    s.Write(kFtpProxy, "Password", m_ftpProxyPassword);
+    s.Write(kFtpProxy, "Password", fileText(m_ftpProxyPassword));
     s.Write(kFtpProxy, "Port", m_ftpProxyPort);
     s.Write(kFtpProxy, "Type", m_ftpProxyType);
 

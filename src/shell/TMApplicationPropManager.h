@@ -20,6 +20,7 @@
 namespace qel {
 
 class IHotKeyComponent;
+class IPasswordStore;
 struct TAppFolders;
 
 // The comma text of a list: entries joined with ","; an entry holding a blank (or any character up
@@ -51,6 +52,13 @@ public:
     void SetDataFolder(std::string folder) { m_dataFolder = std::move(folder); }
     // All three from the application's folders.
     void UseFolders(const TAppFolders& folders);
+
+    // The desktop's keyring for the SMTP, FTP and proxy passwords (nullptr: the settings file keeps
+    // them). Load reads there what the file does not hold; Save moves them there and leaves them out
+    // of the file, or keeps them in the file when the keyring refuses.
+    void SetPasswordStore(IPasswordStore* store) { m_passwordStore = store; }
+    // Where the passwords were last kept: the keyring's name, or "the settings file".
+    std::string GetPasswordPlace() const;
 
     // Reads every key (missing ones give their defaults), then the hot keys.
     void Load();
@@ -175,6 +183,8 @@ public:
     void RunChangeCallbacks();
 
 private:
+    // The keyring key and the member of each password.
+    std::vector<std::pair<std::string, std::string*>> passwordKeys();
     enum class EGroup { None, General, Grid, Smtp, Ftp };
     template <typename T>
     void change(T& field, const T& value, EGroup group);
@@ -202,6 +212,8 @@ private:
 
     std::string m_smtpHost;
     std::string m_smtpUser;
+    IPasswordStore* m_passwordStore = nullptr;
+    bool m_passwordsInStore = false;
     std::string m_smtpPassword;
     std::string m_smtpSenderEMail;
     std::string m_smtpSenderName;

@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "database/XmlExport.h"
 #include "model/TMUpdateBracket.h"
+#include "platform/KeychainPasswordStore.h"
 #include "shell/StartupSequence.h"
 #include "views/categorytree/CategoryDialog.h"
 #include "views/categorytree/TMCategoryTreeController.h"
@@ -367,6 +368,9 @@ Tdm::Tdm(TAppFolders folders, QObject* parent)
     hooks.OnGridChange = [this](TTMApplicationPropManager&) { ApplyGridSettings(); };
     hooks.OnSmtpChange = [this](TTMApplicationPropManager&) { ApplySmtpSettings(); };
     hooks.OnFtpChange = [this](TTMApplicationPropManager&) { ApplyFtpSettings(); };
+    // The SMTP, FTP and proxy passwords live in the desktop's keyring where there is one.
+    m_passwordStore = CreateDesktopPasswordStore(QLatin1String(kProductName));
+    m_settings->SetPasswordStore(m_passwordStore.get());
     try {
         startCommandModule(*m_settings, m_folders, hooks);
     } catch (const std::exception& e) {

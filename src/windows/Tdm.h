@@ -14,6 +14,7 @@
 #include "shell/AppFolders.h"
 #include "shell/DatabaseDialogs.h"
 #include "shell/DatabaseLifecycle.h"
+#include "shell/PasswordStore.h"
 #include "shell/TMApplicationPropManager.h"
 #include "views/framework/TMAction.h"
 #include "views/framework/TMDataObject.h"
@@ -225,6 +226,8 @@ private:
     void TasksCleared() override;
 
     TAppFolders m_folders;
+    // Declared before the settings, so that it outlives them.
+    std::unique_ptr<IPasswordStore> m_passwordStore;
     std::unique_ptr<TTMApplicationPropManager> m_settings;
     std::unique_ptr<TTMFacade> m_facade;
     TTMMessagePrompt m_messagePrompt;

@@ -5,11 +5,14 @@
 #include "model/Task.h"
 #include "shell/HotKeyComponent.h"
 #include "shell/IniSettings.h"
+#include "shell/PasswordStore.h"
 #include "shell/TMApplicationPropManager.h"
 
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 
 namespace qel {
 namespace {
@@ -216,6 +219,68 @@ TEST(ApplicationSettings, TheSettingsFileHoldsPasswordsAndIsTheOwnersAlone) {
                               fs::perms::others_read);
     s.Save();
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A keyring that keeps entries in memory, and refuses while told to.
+class MemoryPasswordStore final : public IPasswordStore {
+public:
+    std::string Name() const override { return "the test keyring"; }
+    std::optional<std::string> Read(const std::string& key) override {
+        const auto it = entries.find(key);
+        return it == entries.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    bool Write(const std::string& key, const std::string& value) override {
+        if (refuse)
+            return false;
+        if (value.empty())
+            entries.erase(key);
+        else
+            entries[key] = value;
+        return true;
+    }
+    std::map<std::string, std::string> entries;
+    bool refuse = false;
+};
+
+TEST(ApplicationSettings, PasswordsGoToTheKeyringAndStayInTheFileWhenItRefuses) {
+    TempFolder folder;
+    const std::string file = folder / "qeltasks.dsk";
+    MemoryPasswordStore keyring;
+    {
+        TTMApplicationPropManager s;
+        s.SetFileName(file);
+        s.SetPasswordStore(&keyring);
+        s.SetSmtpPassword("smtp secret");
+        s.SetFtpPassword("ftp secret");
+        s.SetFtpProxyPassword("proxy secret");
+        s.Save();
+        EXPECT_EQ(s.GetPasswordPlace(), "the test keyring");
+    }
+    EXPECT_EQ(readFile(file).find("secret"), std::string::npos) << "no password in the file";
+    EXPECT_EQ(keyring.entries,
+              (std::map<std::string, std::string>{{"Options_FTP/Password", "ftp secret"},
+                                                  {"Options_FTPProxy/Password", "proxy secret"},
+                                                  {"Options_SMTP/Password", "smtp secret"}}));
+    {
+        TTMApplicationPropManager s;
+        s.SetFileName(file);
+        s.SetPasswordStore(&keyring);
+        s.Load();
+        EXPECT_EQ(s.GetSmtpPassword(), "smtp secret");
+        EXPECT_EQ(s.GetFtpPassword(), "ftp secret");
+        EXPECT_EQ(s.GetFtpProxyPassword(), "proxy secret");
+        // A keyring that refuses: the file keeps them, readable by its owner only.
+        keyring.refuse = true;
+        s.Save();
+        EXPECT_EQ(s.GetPasswordPlace(), "the settings file");
+    }
+    EXPECT_NE(readFile(file).find("Password=smtp secret"), std::string::npos);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    // Without a keyring at all, the file is where they are read from.
+    TTMApplicationPropManager plain;
+    plain.SetFileName(file);
+    plain.Load();
+    EXPECT_EQ(plain.GetFtpProxyPassword(), "proxy secret");
 }
 
 TEST(ApplicationSettings, ASetterRunsItsGroupsCallbackOnlyWhenTheValueChanges) {

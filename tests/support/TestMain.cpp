@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     setenv("LANG", "C.UTF-8", 1);
     tzset();
     setDefault("QT_QPA_PLATFORM", "offscreen");
+    // The user's keyring stays out of the tests; the keyring test sets up a private one.
+    setDefault("QEL_NO_KEYRING", "1");
     setDefault("QEL_TEST_DATA", std::string(QEL_SOURCE_DIR) + "/tests/data");
     // A private application folder per test process, removed when it ends.
     const auto appFolder =
