@@ -122,6 +122,28 @@ class CliTest(unittest.TestCase):
         self.assertEqual(len(after), len(tasks) + 1)
         self.assertEqual(run('done', db, '{00000000-0000-0000-0000-000000000000}', check=False).returncode, 1)
 
+    def test_saving_through_a_link_writes_the_file_it_leads_to(self):
+        os.mkdir(self.path('shared'))
+        real = self.copy(os.path.join(DATA, 'versions', 'v22.qeldb'), 'shared/team.qeldb')
+        link = self.path('team.qeldb')
+        os.symlink('shared/team.qeldb', link)
+        hard = self.path('shared/team-also.qeldb')
+        os.link(real, hard)
+        plain = next(t for t in map(json.loads, run(*NOW, 'list', link).stdout.splitlines())
+                     if t['name'] == 'Write report')
+        run(*NOW, 'done', link, plain['id'])
+        self.assertTrue(os.path.islink(link))
+        # The real file, and its second name, hold the change.
+        for name in (real, hard):
+            after = next(t for t in map(json.loads, run(*NOW, 'list', name).stdout.splitlines())
+                         if t['id'] == plain['id'])
+            self.assertTrue(after['done'], name)
+        self.assertEqual(os.stat(real).st_nlink, 2)
+        # A link that leads nowhere is an error, not a new file in its place.
+        os.symlink('gone.qeldb', self.path('dangling.qeldb'))
+        self.assertNotEqual(run('convert', real, self.path('dangling.qeldb'), check=False).returncode, 0)
+        self.assertTrue(os.path.islink(self.path('dangling.qeldb')))
+
     def test_writing_commands_refuse_a_file_the_user_may_not_write(self):
         db = self.copy(os.path.join(DATA, 'versions', 'v22.qeldb'))
         os.chmod(db, 0o444)
