@@ -17,6 +17,7 @@ import sys
 # Lowest first. A folder may include itself and anything above it in this list.
 LAYERS = [
     "src/base",
+    "src/richtext",
     "src/storage",
     "src/scheduling",
     "src/model",
@@ -31,6 +32,7 @@ LAYERS = [
     "src/views/framework",
     "src/views/taskgrid",
     "src/views/categorytree",
+    "src/views/recurrence",
     "src/windows",
     "app",
 ]

@@ -1,0 +1,3 @@
+#include "richtext/RichText.h"
+
+namespace qel::rtf {} // namespace qel::rtf

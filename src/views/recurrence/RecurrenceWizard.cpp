@@ -1,0 +1,3 @@
+#include "views/recurrence/RecurrenceWizard.h"
+
+namespace qel {} // namespace qel
