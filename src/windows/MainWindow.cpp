@@ -596,6 +596,7 @@ void TFrmMain::bindCategoryViews() {
     TTMCategoryTreeController& tree = m_dm.GetCategoryTreeController();
     tree.SetTreeView(m_categoryTree);
     m_dm.GetCategoryEditController().SetDialogParent(this);
+    m_dm.GetTaskEditController().SetDialogParent(this);
     m_categoryList->SetLookup(&m_dm.GetCategoryLookup());
     m_categoryList->SetController(&tree);
     if (QAction* all = findChild<QAction*>(QStringLiteral("NavigationAllCategories"))) {

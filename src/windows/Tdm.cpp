@@ -583,6 +583,15 @@ void Tdm::createControllers() {
     m_categoryLookup = std::make_unique<TCategoryLookupList>();
     m_categoryLookup->SetFacade(m_facade.get());
 
+    // The task dialog opens from the task list's commands (Create Task, Edit Task, Enter, a
+    // double-click) and from the tray.
+    m_taskEditor = new TTMTaskEditController(this);
+    m_taskEditor->setObjectName(QStringLiteral("TaskEditController"));
+    m_taskEditor->SetFacade(m_facade.get());
+    m_taskEditor->SetSaveHandler(saveOpenDatabase);
+    m_taskEditor->SetRulesFile(m_folders.RecurrenceRulesFile());
+    m_taskView->SetEditController(m_taskEditor);
+
     m_categoryEditor = new TTMCategoryEditController(this);
     m_categoryEditor->setObjectName(QStringLiteral("CategoryEditController"));
     m_categoryEditor->SetFacade(m_facade.get());

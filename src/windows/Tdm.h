@@ -20,6 +20,7 @@
 #include "views/framework/TMDataObject.h"
 #include "views/framework/TMMessagePrompt.h"
 #include "views/framework/TMSystemClipboard.h"
+#include "views/taskeditor/TaskDialog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -108,6 +109,7 @@ public:
     TTMTaskViewController& GetTaskViewController() const { return *m_taskView; }
     // The category dialog's controller and the category tree's; the main window binds the tree.
     TTMCategoryEditController& GetCategoryEditController() const { return *m_categoryEditor; }
+    TTMTaskEditController& GetTaskEditController() const { return *m_taskEditor; }
     TTMCategoryTreeController& GetCategoryTreeController() const { return *m_categoryTree; }
     // Category identifiers to names and pictures, kept current for every view.
     TCategoryLookupList& GetCategoryLookup() const { return *m_categoryLookup; }
@@ -250,6 +252,7 @@ private:
     EMainView m_view = EMainView::Tasks;
     TTMTaskViewController* m_taskView = nullptr;
     TTMCategoryEditController* m_categoryEditor = nullptr;
+    TTMTaskEditController* m_taskEditor = nullptr;
     TTMCategoryTreeController* m_categoryTree = nullptr;
     std::unique_ptr<TCategoryLookupList> m_categoryLookup;
     std::function<ITMCategory*()> m_selectedCategoryQuery;

@@ -7,6 +7,7 @@
 #include "base/DateTime.h"
 #include "model/TMInterface.h"
 #include "scheduling/TMRecurrenceRuleList.h"
+#include "views/framework/TMDataObject.h"
 
 #include <cstdint>
 #include <string>
@@ -28,7 +29,8 @@ struct TTaskResourceRow {
     bool operator==(const TTaskResourceRow&) const = default;
 };
 
-struct TTaskDataObject {
+class TTaskDataObject final : public TTMDataObject {
+public:
     std::string Name;
     std::uint8_t Priority = tpNormal;
     std::string CategoryId;

@@ -1,0 +1,702 @@
+#include "views/taskeditor/TaskDialog.h"
+
+#include "base/Clock.h"
+#include "base/FormatSettings.h"
+#include "base/Text.h"
+#include "database/TMFacade.h"
+#include "model/TMCategory.h"
+#include "model/TMUpdateBracket.h"
+#include "model/Task.h"
+#include "scheduling/TMRecurrenceRule.h"
+#include "views/framework/CategoryImages.h"
+#include "views/framework/QtDateTime.h"
+#include "views/framework/StatusImages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qel {
+
+namespace {
+
+// How far from today a date may be typed.
+constexpr int kDateRangeDays = 3650;
+constexpr std::uint8_t kOnceKind = 5;
+const char* const kPriorityNames[] = {"Lowest", "Low", "Normal", "High", "Highest", "Urgent"};
+const char* const kUnitNames[] = {"Minutes", "Hours", "Days", "Weeks"};
+
+QDateEdit* dateField(QWidget* parent) {
+    auto* field = new QDateEdit(parent);
+    field->setCalendarPopup(true);
+    const QDate today = QDate::currentDate();
+    field->setDateRange(today.addDays(-kDateRangeDays), today.addDays(kDateRangeDays));
+    field->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    return field;
+}
+
+QTimeEdit* timeField(QWidget* parent) {
+    auto* field = new QTimeEdit(parent);
+    field->setDisplayFormat(QLocale().timeFormat(QLocale::LongFormat));
+    return field;
+}
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+} // namespace
+
+TFrmTask::TFrmTask(QWidget* parent, EMode mode, TTaskDataObject& data, const ITMCategoryManager& categories)
+    : TFrmBaseEdit(parent, "TFrmTask", tr("Task"), mode), m_pages(new QTabWidget(ContentArea())) {
+    m_pages->setObjectName(QStringLiteral("Pages"));
+    m_generalPage = createGeneralPage(categories);
+    m_pages->addTab(m_generalPage, tr("General"));
+    m_pages->addTab(createNotePage(), tr("Note"));
+    m_reminderPage = createReminderPage();
+    m_pages->addTab(m_reminderPage, tr("Reminder"));
+    m_pages->addTab(createResourcesPage(), tr("Resources"));
+    m_pages->addTab(createHyperlinkPage(), tr("Hyperlink"));
+    m_pages->addTab(createInfoPage(), tr("Info"));
+    auto* layout = new QVBoxLayout(ContentArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+    setMinimumSize(560, 440);
+    SetDataObject(&data);
+}
+
+TFrmTask::~TFrmTask() = default;
+
+TTaskDataObject& TFrmTask::data() const {
+    return static_cast<TTaskDataObject&>(*GetDataObject());
+}
+
+QWidget* TFrmTask::createGeneralPage(const ITMCategoryManager& categories) {
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    m_name = new QLineEdit(page);
+    m_name->setObjectName(QStringLiteral("EditName"));
+    form->addRow(tr("&Name:"), m_name);
+
+    m_priority = new QComboBox(page);
+    m_priority->setObjectName(QStringLiteral("ComboPriority"));
+    for (const char* name : kPriorityNames)
+        m_priority->addItem(QLatin1String(name));
+    m_category = new QComboBox(page);
+    m_category->setObjectName(QStringLiteral("ComboCategory"));
+    m_category->setIconSize(QSize(16, 16));
+    // The categories in tree order, indented by depth.
+    std::function<void(const ITMCategory&, int)> addChildren = [&](const ITMCategory& parent, int depth) {
+        for (int i = 0; i < parent.GetChildCount(); ++i) {
+            const ITMCategory& child = parent.GetChild(i);
+            m_category->addItem(CategoryImage(child.GetImageIndex()),
+                                QString(depth * 3, QLatin1Char(' ')) + text(child.GetName()),
+                                text(child.GetId()));
+            addChildren(child, depth + 1);
+        }
+    };
+    addChildren(categories.GetRoot(), 0);
+    auto* priorityRow = new QHBoxLayout;
+    priorityRow->addWidget(m_priority);
+    priorityRow->addWidget(new QLabel(tr("&Category:"), page));
+    priorityRow->addWidget(m_category, 1);
+    static_cast<QLabel*>(priorityRow->itemAt(1)->widget())->setBuddy(m_category);
+    form->addRow(tr("&Priority:"), priorityRow);
+
+    m_isDueDate = new QCheckBox(tr("&Due date"), page);
+    m_isDueDate->setObjectName(QStringLiteral("CheckDueDate"));
+    m_once = new QRadioButton(tr("&Once"), page);
+    m_once->setObjectName(QStringLiteral("RadioOnce"));
+    m_recurrence = new QRadioButton(tr("&Recurrence"), page);
+    m_recurrence->setObjectName(QStringLiteral("RadioRecurrence"));
+    m_dueDate = dateField(page);
+    m_dueDate->setObjectName(QStringLiteral("EditDueDate"));
+    m_dueTime = timeField(page);
+    m_dueTime->setObjectName(QStringLiteral("EditDueTime"));
+    m_nextDue = new QLineEdit(page);
+    m_nextDue->setObjectName(QStringLiteral("EditNextDue"));
+    m_nextDue->setReadOnly(true);
+    m_editRules = new QToolButton(page);
+    m_editRules->setText(QStringLiteral("..."));
+    m_ruleInfo = new QToolButton(page);
+    m_ruleInfo->setText(tr(" Info "));
+    auto* due = new QGridLayout;
+    due->addWidget(m_isDueDate, 0, 0);
+    due->addWidget(m_once, 1, 0);
+    due->addWidget(m_dueDate, 1, 1);
+    due->addWidget(m_dueTime, 1, 2);
+    due->addWidget(m_recurrence, 2, 0);
+    due->addWidget(m_nextDue, 2, 1, 1, 2);
+    due->addWidget(m_editRules, 2, 3);
+    due->addWidget(m_ruleInfo, 2, 4);
+    form->addRow(due);
+    connect(m_isDueDate, &QCheckBox::toggled, this, [this] { updateEnabling(); });
+    connect(m_once, &QRadioButton::clicked, this, [this] {
+        data().ActiveRuleKind = kOnceKind;
+        showNextDue();
+        updateEnabling();
+    });
+    connect(m_recurrence, &QRadioButton::clicked, this, [this] { recurrenceChosen(); });
+    connect(m_editRules, &QToolButton::clicked, this, [this] {
+        if (editRules())
+            SetModified(true);
+    });
+    connect(m_ruleInfo, &QToolButton::clicked, this,
+            [this] { GetPrompt().Tell(EMessageKind::Information, m_nextDue->toolTip().toStdString()); });
+
+    m_status = new QComboBox(page);
+    m_status->setObjectName(QStringLiteral("ComboStatus"));
+    for (std::uint8_t status = tsCreated; status <= tsOk; ++status)
+        m_status->addItem(StatusImage(status), text(statusName(status)));
+    m_complete = new QSpinBox(page);
+    m_complete->setObjectName(QStringLiteral("SpinComplete"));
+    m_complete->setRange(0, 100);
+    m_complete->setSuffix(QStringLiteral(" %"));
+    m_markDone = new QToolButton(page);
+    m_markDone->setObjectName(QStringLiteral("ButtonMarkDone"));
+    m_markDone->setIcon(StatusImage(tsOk));
+    m_markDone->setToolTip(tr("Mark Task as Done(Status: OK,Complete: 100%)"));
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(new QLabel(tr("Complete(%):"), page));
+    statusRow->addWidget(m_complete);
+    statusRow->addWidget(m_markDone);
+    form->addRow(tr("&Status:"), statusRow);
+    connect(m_status, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int status) { statusChosen(status); });
+    connect(m_complete, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int complete) { completeTyped(complete); });
+    connect(m_markDone, &QToolButton::clicked, this, [this] {
+        m_status->setCurrentIndex(tsOk);
+        statusChosen(tsOk);
+        SetModified(true);
+    });
+
+    m_estimated = new TDurationEdit(page);
+    m_estimated->setObjectName(QStringLiteral("EditEstimatedTime"));
+    m_actual = new TDurationEdit(page);
+    m_actual->setObjectName(QStringLiteral("EditActualTime"));
+    auto* times = new QHBoxLayout;
+    times->addWidget(m_estimated, 1);
+    times->addWidget(new QLabel(tr("Actual time:"), page));
+    times->addWidget(m_actual, 1);
+    form->addRow(tr("&Estimated time:"), times);
+    connect(m_estimated, &TDurationEdit::minutesChanged, this, [this] { SetModified(true); });
+    connect(m_actual, &TDurationEdit::minutesChanged, this, [this] { SetModified(true); });
+
+    m_shortNote = new QPlainTextEdit(page);
+    m_shortNote->setObjectName(QStringLiteral("EditShortNote"));
+    m_shortNote->setTabChangesFocus(true);
+    form->addRow(tr("No&te:"), m_shortNote);
+    return page;
+}
+
+QWidget* TFrmTask::createNotePage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    m_note = new QPlainTextEdit(page);
+    m_note->setObjectName(QStringLiteral("EditNote"));
+    layout->addWidget(m_note);
+    // The two note fields show the same text.
+    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_shortNote->toPlainText() != m_note->toPlainText()) {
+            const QSignalBlocker block(m_shortNote);
+            m_shortNote->setPlainText(m_note->toPlainText());
+        }
+    });
+    connect(m_shortNote, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_shortNote->toPlainText() != m_note->toPlainText()) {
+            const QSignalBlocker block(m_note);
+            m_note->setPlainText(m_shortNote->toPlainText());
+        }
+    });
+    return page;
+}
+
+QWidget* TFrmTask::createReminderPage() {
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    m_isReminder = new QCheckBox(tr("&Reminder"), page);
+    m_isReminder->setObjectName(QStringLiteral("CheckReminder"));
+    m_before = new QRadioButton(tr("&Before"), page);
+    m_before->setObjectName(QStringLiteral("RadioBefore"));
+    m_beforeAmount = new QSpinBox(page);
+    m_beforeAmount->setObjectName(QStringLiteral("SpinBefore"));
+    m_beforeAmount->setRange(0, 1000000);
+    m_beforeUnit = new QComboBox(page);
+    m_beforeUnit->setObjectName(QStringLiteral("ComboBeforeKind"));
+    for (const char* unit : kUnitNames)
+        m_beforeUnit->addItem(QLatin1String(unit));
+    m_at = new QRadioButton(tr("&At"), page);
+    m_at->setObjectName(QStringLiteral("RadioAt"));
+    m_reminderDate = dateField(page);
+    m_reminderDate->setObjectName(QStringLiteral("EditReminderDate"));
+    m_reminderTime = timeField(page);
+    m_reminderTime->setObjectName(QStringLiteral("EditReminderTime"));
+    m_soundFile = new QLineEdit(page);
+    m_soundFile->setObjectName(QStringLiteral("EditSoundFile"));
+    m_email = new QLineEdit(page);
+    m_email->setObjectName(QStringLiteral("EditReminderEMail"));
+    m_email->setToolTip(tr("Enter one or more e-mail to recive notification about task."));
+    grid->addWidget(m_isReminder, 0, 0, 1, 3);
+    grid->addWidget(m_before, 1, 0);
+    grid->addWidget(m_beforeAmount, 1, 1);
+    grid->addWidget(m_beforeUnit, 1, 2);
+    grid->addWidget(m_at, 2, 0);
+    grid->addWidget(m_reminderDate, 2, 1);
+    grid->addWidget(m_reminderTime, 2, 2);
+    grid->addWidget(new QLabel(tr("Sound file:"), page), 3, 0);
+    grid->addWidget(m_soundFile, 3, 1, 1, 2);
+    grid->addWidget(new QLabel(tr("E-mail:"), page), 4, 0);
+    grid->addWidget(m_email, 4, 1, 1, 2);
+    grid->setRowStretch(5, 1);
+    connect(m_isReminder, &QCheckBox::toggled, this, [this](bool on) {
+        // With a due date and "At", the reminder starts at the due moment.
+        if (on && m_isDueDate->isChecked() && m_at->isChecked()) {
+            if (m_once->isChecked()) {
+                m_reminderDate->setDate(m_dueDate->date());
+                m_reminderTime->setTime(m_dueTime->time());
+            } else if (const TTMRecurrenceRuleBase* rule = data().Rules.FindByKind(data().ActiveRuleKind)) {
+                const TDateTime next = rule->GetNextOccurrence(now());
+                if (next > 0) {
+                    m_reminderDate->setDate(toQDate(next));
+                    m_reminderTime->setTime(toQTime(next));
+                }
+            }
+        }
+        updateEnabling();
+    });
+    connect(m_before, &QRadioButton::toggled, this, [this] { updateEnabling(); });
+    connect(m_at, &QRadioButton::toggled, this, [this] { updateEnabling(); });
+    return page;
+}
+
+QWidget* TFrmTask::createResourcesPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    m_resources = new QTableWidget(0, 3, page);
+    m_resources->setObjectName(QStringLiteral("GridResources"));
+    m_resources->setHorizontalHeaderLabels({tr("Name"), tr("E-mail"), tr("Job title")});
+    m_resources->horizontalHeader()->setStretchLastSection(true);
+    m_resources->verticalHeader()->hide();
+    m_resources->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_resources->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(m_resources);
+    connect(m_resources, &QTableWidget::itemChanged, this, [this] { SetModified(true); });
+    return page;
+}
+
+QWidget* TFrmTask::createHyperlinkPage() {
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    m_hyperlink = new QLineEdit(page);
+    m_hyperlink->setObjectName(QStringLiteral("EditHyperlink"));
+    form->addRow(tr("Document/URL:"), m_hyperlink);
+    return page;
+}
+
+QWidget* TFrmTask::createInfoPage() {
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    const QString captions[] = {tr("Created:"), tr("Opened:"), tr("Completed:"), tr("Last modified:")};
+    for (int i = 0; i < 4; ++i) {
+        m_dateTexts[i] = new QLabel(page);
+        form->addRow(captions[i], m_dateTexts[i]);
+    }
+    return page;
+}
+
+// --- the steps of the edit dialog ---
+
+void TFrmTask::ClearControls() {
+    const QSignalBlocker blockComplete(m_complete);
+    m_name->clear();
+    m_priority->setCurrentIndex(tpNormal);
+    m_category->setCurrentIndex(-1);
+    m_isDueDate->setChecked(false);
+    m_once->setChecked(true);
+    m_dueDate->setDate(QDate::currentDate());
+    m_dueTime->setTime(QTime::currentTime());
+    m_shortNote->clear();
+    m_note->clear();
+    m_estimated->SetMinutes(0);
+    m_actual->SetMinutes(0);
+    m_isReminder->setChecked(false);
+    m_at->setChecked(true);
+    m_reminderDate->setDate(QDate::currentDate());
+    m_reminderTime->setTime(QTime::currentTime());
+    m_beforeAmount->setValue(1);
+    m_beforeUnit->setCurrentIndex(0);
+    m_soundFile->clear();
+    m_email->clear();
+    m_status->setCurrentIndex(tsCreated);
+    m_complete->setValue(0);
+    m_complete->setEnabled(true);
+    m_hyperlink->clear();
+    for (QLabel* label : m_dateTexts)
+        label->clear();
+    m_pages->setCurrentIndex(0);
+    // The resource table lists the database's resources in both modes.
+    const QSignalBlocker blockResources(m_resources);
+    m_resources->setRowCount(static_cast<int>(data().Resources.size()));
+    int row = 0;
+    for (const TTaskResourceRow& resource : data().Resources) {
+        auto* name = new QTableWidgetItem(text(resource.Name));
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        name->setCheckState(resource.Checked ? Qt::Checked : Qt::Unchecked);
+        m_resources->setItem(row, 0, name);
+        m_resources->setItem(row, 1, new QTableWidgetItem(text(resource.EMail)));
+        m_resources->setItem(row, 2, new QTableWidgetItem(text(resource.JobTitle)));
+        ++row;
+    }
+    // A new task starts in the category chosen for it.
+    const int category = m_category->findData(text(data().CategoryId));
+    m_category->setCurrentIndex(category);
+    showNextDue();
+    updateEnabling();
+}
+
+void TFrmTask::LoadFromData() {
+    const TTaskDataObject& d = data();
+    const QSignalBlocker blockComplete(m_complete);
+    m_name->setText(text(d.Name));
+    m_priority->setCurrentIndex(std::min<int>(d.Priority, tpUrgent));
+    m_category->setCurrentIndex(m_category->findData(text(d.CategoryId)));
+    m_isDueDate->setChecked(d.IsDueDate);
+    if (d.ActiveRuleKind == kOnceKind) {
+        m_once->setChecked(true);
+        const TTMRecurrenceRuleBase* once = d.Rules.FindByKind(kOnceKind);
+        const TDateTime start = once ? once->GetStartDate() : d.DueDate;
+        m_dueDate->setDate(toQDate(start));
+        m_dueTime->setTime(toQTime(start));
+    } else {
+        m_recurrence->setChecked(true);
+    }
+    const QString note = text(joinLines(d.Note));
+    m_note->setPlainText(note);
+    m_estimated->SetDays(d.EstimatedTime);
+    m_actual->SetDays(d.ActualTime);
+    m_isReminder->setChecked(d.IsReminder);
+    (d.ReminderKind == 1 ? m_before : m_at)->setChecked(true);
+    m_reminderDate->setDate(toQDate(d.ReminderDate));
+    m_reminderTime->setTime(toQTime(d.ReminderTime));
+    m_beforeAmount->setValue(d.RemindRelativeValue);
+    m_beforeUnit->setCurrentIndex(std::min<int>(d.RemindRelativeKind, 3));
+    m_soundFile->setText(text(d.ReminderFile));
+    m_email->setText(text(d.ReminderEMail));
+    m_status->setCurrentIndex(std::min<int>(d.Status, tsOk));
+    m_complete->setValue(std::clamp(d.Complete, 0, 100));
+    m_complete->setEnabled(d.Status == tsCreated || d.Status == tsOpen);
+    m_hyperlink->setText(text(d.Hyperlink));
+    const std::string* dates[] = {&d.DateCreatedText, &d.DateOpenedText, &d.DateCompletedText,
+                                  &d.DateModifiedText};
+    for (int i = 0; i < 4; ++i)
+        m_dateTexts[i]->setText(text(*dates[i]));
+    showNextDue();
+    updateEnabling();
+}
+
+void TFrmTask::SaveToData() {
+    TTaskDataObject& d = data();
+    d.Name = m_name->text().toStdString();
+    d.Priority = static_cast<std::uint8_t>(std::max(0, m_priority->currentIndex()));
+    d.CategoryId = m_category->currentData().toString().toStdString();
+    d.IsDueDate = m_isDueDate->isChecked();
+    if (m_once->isChecked()) {
+        d.ActiveRuleKind = kOnceKind;
+        if (TTMRecurrenceRuleBase* once = d.Rules.FindByKind(kOnceKind))
+            once->SetStartDate(fromQDate(m_dueDate->date()) + fromQTime(m_dueTime->time()));
+    } else {
+        d.LastRecurrenceKind = d.ActiveRuleKind;
+    }
+    d.Note = splitLines(m_note->toPlainText().toStdString());
+    d.RichNote.clear();
+    d.EstimatedTime = m_estimated->Days();
+    d.ActualTime = m_actual->Days();
+    d.IsReminder = m_isReminder->isChecked();
+    d.ReminderKind = m_before->isChecked() ? 1 : 0;
+    d.ReminderDate = fromQDate(m_reminderDate->date());
+    d.ReminderTime = fromQTime(m_reminderTime->time());
+    d.RemindRelativeValue = m_beforeAmount->value();
+    d.RemindRelativeKind = static_cast<std::uint8_t>(std::max(0, m_beforeUnit->currentIndex()));
+    d.ReminderFile = m_soundFile->text().toStdString();
+    d.ReminderEMail = m_email->text().toStdString();
+    d.Status = static_cast<std::uint8_t>(std::max(0, m_status->currentIndex()));
+    d.Complete = m_complete->value();
+    d.Done = IsDoneState(d.Status, d.Complete);
+    d.Hyperlink = m_hyperlink->text().toStdString();
+    for (int row = 0; row < m_resources->rowCount() && row < static_cast<int>(d.Resources.size()); ++row)
+        d.Resources[static_cast<std::size_t>(row)].Checked =
+            m_resources->item(row, 0)->checkState() == Qt::Checked;
+}
+
+QString TFrmTask::GetDialogCaption() const {
+    return GetMode() == EMode::New ? tr("Create Task") : tr("Edit Task");
+}
+
+void TFrmTask::CanAcceptOnEnter(bool& allow) {
+    // Enter in a note field is a new line.
+    const QWidget* focus = focusWidget();
+    allow = focus != m_note && focus != m_shortNote;
+}
+
+void TFrmTask::fail(bool& ok, QString& message, bool focusOnError, const QString& text, QWidget* page,
+                    QWidget* field) {
+    ok = false;
+    message = text;
+    if (focusOnError) {
+        m_pages->setCurrentWidget(page);
+        field->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TFrmTask::ValidateInput(bool& ok, QString& message, bool focusOnError) {
+    if (m_name->text().isEmpty())
+        return fail(ok, message, focusOnError, tr("You must fill 'Name'"), m_generalPage, m_name);
+    if (m_category->currentIndex() < 0)
+        return fail(ok, message, focusOnError, tr("You must select 'Category'"), m_generalPage, m_category);
+    if (m_isDueDate->isChecked() && !m_dueDate->date().isValid())
+        return fail(ok, message, focusOnError, tr("You must fill 'Due Date'"), m_generalPage, m_dueDate);
+    if (!m_isReminder->isChecked())
+        return;
+    if (m_at->isChecked() && m_at->isEnabled()) {
+        if (!m_reminderDate->date().isValid())
+            return fail(ok, message, focusOnError, tr("You must fill 'Reminder Date'"), m_reminderPage,
+                        m_reminderDate);
+        if (!m_reminderTime->time().isValid())
+            return fail(ok, message, focusOnError, tr("You must fill 'Reminder Time'"), m_reminderPage,
+                        m_reminderTime);
+    }
+    if (m_before->isChecked() && m_before->isEnabled()) {
+        if (m_beforeAmount->text().isEmpty())
+            return fail(ok, message, focusOnError, tr("You must fill 'Before'."), m_reminderPage,
+                        m_beforeAmount);
+        if (m_beforeUnit->currentIndex() < 0)
+            return fail(ok, message, focusOnError, tr("You must fill 'Before Kind'."), m_reminderPage,
+                        m_beforeUnit);
+    }
+    const QString sound = m_soundFile->text();
+    if (!sound.isEmpty() && !QFileInfo::exists(sound))
+        return fail(ok, message, focusOnError, tr("Sound file ('%1') wasn't found").arg(sound),
+                    m_reminderPage, m_soundFile);
+}
+
+// --- the rules between the fields ---
+
+void TFrmTask::updateEnabling() {
+    const bool due = m_isDueDate->isChecked();
+    m_once->setEnabled(due);
+    m_recurrence->setEnabled(due);
+    m_dueDate->setEnabled(due && m_once->isChecked());
+    m_dueTime->setEnabled(due && m_once->isChecked());
+    m_nextDue->setEnabled(due && m_recurrence->isChecked());
+    m_editRules->setEnabled(due && m_recurrence->isChecked());
+    m_ruleInfo->setEnabled(due && m_recurrence->isChecked());
+
+    const bool reminder = m_isReminder->isChecked();
+    const bool recurring = due && m_recurrence->isChecked();
+    m_before->setEnabled(due && reminder);
+    m_at->setEnabled(reminder && !recurring);
+    if (recurring && m_before->isEnabled() && !m_before->isChecked())
+        m_before->setChecked(true);
+    if (reminder && m_before->isChecked() && !m_before->isEnabled())
+        m_at->setChecked(true);
+    const bool before = m_before->isEnabled() && m_before->isChecked();
+    const bool at = m_at->isEnabled() && m_at->isChecked();
+    m_beforeAmount->setEnabled(before);
+    m_beforeUnit->setEnabled(before);
+    m_reminderDate->setEnabled(at);
+    m_reminderTime->setEnabled(at);
+    m_soundFile->setEnabled(reminder);
+    m_email->setEnabled(reminder);
+}
+
+void TFrmTask::showNextDue() {
+    const TTaskDataObject& d = data();
+    const TTMRecurrenceRuleBase* rule = d.Rules.FindByKind(d.ActiveRuleKind);
+    if (d.ActiveRuleKind == kOnceKind || !rule) {
+        m_nextDue->setText(QStringLiteral("-"));
+        m_nextDue->setToolTip(QString());
+        return;
+    }
+    const TDateTime next = rule->GetNextOccurrence(rule->GetStartDate() - encodeTime(0, 1));
+    m_nextDue->setText(next > 0 ? text(dateToText(next) + " " + timeToText(next)) : QStringLiteral("-"));
+    m_nextDue->setToolTip(text(rule->GetDescription()));
+}
+
+bool TFrmTask::editRules() {
+    if (!m_ruleEditor)
+        return false;
+    std::uint8_t kind = data().ActiveRuleKind == kOnceKind ? 0 : data().ActiveRuleKind;
+    if (!m_ruleEditor(this, data().Rules, kind))
+        return false;
+    data().ActiveRuleKind = kind;
+    data().LastRecurrenceKind = kind;
+    showNextDue();
+    updateEnabling();
+    return true;
+}
+
+void TFrmTask::recurrenceChosen() {
+    if (data().LastRecurrenceKind == kOnceKind) {
+        // No recurring kind chosen yet: the wizard opens on the hourly kind; cancelled, it is "Once".
+        data().ActiveRuleKind = 0;
+        if (!editRules()) {
+            data().ActiveRuleKind = kOnceKind;
+            m_once->setChecked(true);
+        }
+    } else {
+        data().ActiveRuleKind = data().LastRecurrenceKind;
+    }
+    showNextDue();
+    updateEnabling();
+}
+
+void TFrmTask::statusChosen(int status) {
+    if (m_coupling)
+        return;
+    m_coupling = true;
+    int complete = m_complete->value();
+    bool editable = true;
+    switch (status) {
+    case tsCreated:
+        complete = 0;
+        break;
+    case tsOpen:
+        complete = complete == 100 ? 99 : complete == 0 ? 1 : complete;
+        break;
+    case tsWaiting:
+        editable = false;
+        break;
+    case tsPutOnHold:
+        complete = complete == 100 ? 0 : complete;
+        editable = false;
+        break;
+    default: // Cancelled, Ok
+        complete = 100;
+        editable = false;
+        break;
+    }
+    m_complete->setValue(complete);
+    m_complete->setEnabled(editable);
+    m_coupling = false;
+}
+
+void TFrmTask::completeTyped(int complete) {
+    if (m_coupling || !m_complete->isEnabled())
+        return;
+    const int status = m_status->currentIndex();
+    if (complete > 0 && complete < 100 && status != tsOpen) {
+        m_status->setCurrentIndex(tsOpen);
+        statusChosen(tsOpen);
+    } else if (complete == 100 && status != tsOk && status != tsCancelled) {
+        m_status->setCurrentIndex(tsOk);
+        statusChosen(tsOk);
+        m_status->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// --- the controller ---
+
+TTMTaskEditController::TTMTaskEditController(QObject* owner) : TTMBaseCtrl(owner) {}
+
+TTMTaskEditController::~TTMTaskEditController() {
+    SetFacade(nullptr);
+}
+
+bool TTMTaskEditController::runDialog(TFrmBaseEdit::EMode mode, TTaskDataObject& data) {
+    TTMFacade* facade = GetFacade();
+    TFrmTask dialog(m_dialogParent, mode, data, *facade->GetCategoryManager());
+    dialog.SetRuleEditor(m_ruleEditor);
+    if (m_runner)
+        return m_runner->Run(dialog) && dialog.IsAccepted();
+    return dialog.exec() == QDialog::Accepted && dialog.IsAccepted();
+}
+
+void TTMTaskEditController::NewTask() {
+    TTMFacade* facade = GetFacade();
+    if (!facade || !facade->IsOpen() || IsReadOnly())
+        return;
+    TTaskDataObject data = NewTaskData(*facade->GetResourceManager());
+    // A new task starts with the recurrence settings last confirmed in the editor.
+    if (!m_rulesFile.empty()) {
+        try {
+            data.Rules.LoadFromFile(m_rulesFile);
+        } catch (const std::exception&) {
+            data.Rules.FillDefaults();
+        }
+    }
+    if (m_newTaskCategory)
+        data.CategoryId = m_newTaskCategory();
+    if (data.CategoryId.empty() && facade->GetCategoryManager()->GetRoot().GetChildCount() > 0)
+        data.CategoryId = facade->GetCategoryManager()->GetRoot().GetChild(0).GetId();
+    if (!runDialog(TFrmBaseEdit::EMode::New, data))
+        return;
+    std::string id;
+    {
+        TTMUpdateBracket bracket(*facade);
+        ITMTaskManager& tasks = *facade->GetTaskManager();
+        ITMTask& task = tasks.NewTask();
+        ApplyTaskData(data, task, *facade->GetCategoryManager(), *facade->GetResourceManager(),
+                      *facade->GetAssignmentManager());
+        tasks.NotifyTaskAdded(task);
+        id = task.GetId();
+    }
+    finish(data);
+    emit taskEdited(QString::fromStdString(id));
+}
+
+void TTMTaskEditController::EditTask(ITMTask& task) {
+    TTMFacade* facade = GetFacade();
+    if (!facade || !facade->IsOpen() || IsReadOnly())
+        return;
+    const std::string id = task.GetId();
+    TTaskDataObject data = TaskDataOf(task, *facade->GetResourceManager(), *facade->GetAssignmentManager());
+    if (!runDialog(TFrmBaseEdit::EMode::Edit, data))
+        return;
+    // The dialog ran a message loop: the task is looked up again, in case it went meanwhile.
+    ITMTask* target = facade->GetTaskManager()->FindTask(id);
+    if (!target)
+        return;
+    {
+        TTMUpdateBracket bracket(*facade);
+        ApplyTaskData(data, *target, *facade->GetCategoryManager(), *facade->GetResourceManager(),
+                      *facade->GetAssignmentManager());
+        facade->GetTaskManager()->NotifyTaskChanged(*target);
+    }
+    finish(data);
+    emit taskEdited(QString::fromStdString(id));
+}
+
+void TTMTaskEditController::finish(TTaskDataObject& data) {
+    TTMFacade* facade = GetFacade();
+    facade->GetTaskManager()->CheckReminders();
+    if (m_save)
+        m_save();
+    else
+        SaveDatabase();
+    if (!m_rulesFile.empty()) {
+        try {
+            data.Rules.SaveToFile(m_rulesFile);
+        } catch (const std::exception&) {
+            // The next new task starts from the defaults then; nothing else depends on it.
+        }
+    }
+}
+
+} // namespace qel

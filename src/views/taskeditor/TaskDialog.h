@@ -1,0 +1,161 @@
+#pragma once
+
+// TFrmTask: the task dialog ("Create Task" / "Edit Task") on a working copy of a task
+// (TTaskDataObject), and TTMTaskEditController, which builds the copy, runs the dialog and applies
+// the result, then saves the database. Pages: "General" (name, priority, category, due date once or
+// recurring, status and percentage, estimated and actual time, a short view of the note), "Note",
+// "Reminder", "Resources", "Hyperlink" and "Info".
+
+#include "views/framework/DurationEdit.h"
+#include "views/framework/EditDialogBase.h"
+#include "views/framework/TMBaseCtrl.h"
+#include "views/taskeditor/TaskDataObject.h"
+#include "views/taskgrid/TMTaskViewController.h"
+
+#include <QPointer>
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QTimeEdit;
+class QToolButton;
+
+namespace qel {
+
+class ITMCategoryManager;
+
+class TFrmTask final : public TFrmBaseEdit {
+    Q_OBJECT
+public:
+    // Binds the working copy at once (it must outlive the dialog). The categories fill the category
+    // list.
+    TFrmTask(QWidget* parent, EMode mode, TTaskDataObject& data, const ITMCategoryManager& categories);
+    ~TFrmTask() override;
+
+    // Opens the recurrence wizard on the rules with the kind; true (kind updated) when finished.
+    using TRuleEditor = std::function<bool(QWidget*, ITMRecurrenceRuleList&, std::uint8_t&)>;
+    void SetRuleEditor(TRuleEditor editor) { m_ruleEditor = std::move(editor); }
+
+    QTabWidget& GetPages() const { return *m_pages; }
+    QLineEdit& GetNameEdit() const { return *m_name; }
+    QComboBox& GetCategoryCombo() const { return *m_category; }
+    QComboBox& GetStatusCombo() const { return *m_status; }
+    QSpinBox& GetCompleteSpin() const { return *m_complete; }
+
+protected:
+    void ValidateInput(bool& ok, QString& message, bool focusOnError) override;
+    void ClearControls() override;
+    void LoadFromData() override;
+    void SaveToData() override;
+    QString GetDialogCaption() const override;
+    void CanAcceptOnEnter(bool& allow) override;
+
+private:
+    TTaskDataObject& data() const;
+    QWidget* createGeneralPage(const ITMCategoryManager& categories);
+    QWidget* createNotePage();
+    QWidget* createReminderPage();
+    QWidget* createResourcesPage();
+    QWidget* createHyperlinkPage();
+    QWidget* createInfoPage();
+    void updateEnabling();
+    void showNextDue();
+    void statusChosen(int status);
+    void completeTyped(int complete);
+    void recurrenceChosen();
+    bool editRules();
+    void fail(bool& ok, QString& message, bool focusOnError, const QString& text, QWidget* page,
+              QWidget* field);
+
+    TRuleEditor m_ruleEditor;
+    bool m_coupling = false;
+
+    QTabWidget* m_pages;
+    QWidget* m_generalPage = nullptr;
+    QWidget* m_reminderPage = nullptr;
+    QLineEdit* m_name = nullptr;
+    QComboBox* m_priority = nullptr;
+    QComboBox* m_category = nullptr;
+    QCheckBox* m_isDueDate = nullptr;
+    QRadioButton* m_once = nullptr;
+    QRadioButton* m_recurrence = nullptr;
+    QDateEdit* m_dueDate = nullptr;
+    QTimeEdit* m_dueTime = nullptr;
+    QLineEdit* m_nextDue = nullptr;
+    QToolButton* m_editRules = nullptr;
+    QToolButton* m_ruleInfo = nullptr;
+    QComboBox* m_status = nullptr;
+    QSpinBox* m_complete = nullptr;
+    QToolButton* m_markDone = nullptr;
+    TDurationEdit* m_estimated = nullptr;
+    TDurationEdit* m_actual = nullptr;
+    QPlainTextEdit* m_shortNote = nullptr;
+    QPlainTextEdit* m_note = nullptr;
+    QCheckBox* m_isReminder = nullptr;
+    QRadioButton* m_before = nullptr;
+    QSpinBox* m_beforeAmount = nullptr;
+    QComboBox* m_beforeUnit = nullptr;
+    QRadioButton* m_at = nullptr;
+    QDateEdit* m_reminderDate = nullptr;
+    QTimeEdit* m_reminderTime = nullptr;
+    QLineEdit* m_soundFile = nullptr;
+    QLineEdit* m_email = nullptr;
+    QTableWidget* m_resources = nullptr;
+    QLineEdit* m_hyperlink = nullptr;
+    QLabel* m_dateTexts[4] = {};
+};
+
+// Shows the task dialog and tells whether it was accepted. The default runs it modally; tests fill
+// it in and press its buttons instead.
+class ITMTaskDialogRunner {
+public:
+    virtual ~ITMTaskDialogRunner() = default;
+    virtual bool Run(TFrmTask& dialog) = 0;
+};
+
+class TTMTaskEditController final : public TTMBaseCtrl, public ITMTaskEditController {
+    Q_OBJECT
+public:
+    explicit TTMTaskEditController(QObject* owner = nullptr);
+    ~TTMTaskEditController() override;
+
+    void SetDialogParent(QWidget* parent) { m_dialogParent = parent; }
+    void SetDialogRunner(ITMTaskDialogRunner* runner) { m_runner = runner; }
+    // Writes the database after an accepted dialog (the command module's save).
+    void SetSaveHandler(std::function<void()> handler) { m_save = std::move(handler); }
+    // The rule-set file that a new task's recurrence settings start from ("Dsk/Recurrence.dsk").
+    void SetRulesFile(std::string path) { m_rulesFile = std::move(path); }
+    // The category a new task starts in (the filter's, the last one used, or the first one).
+    void SetNewTaskCategoryQuery(std::function<std::string()> query) { m_newTaskCategory = std::move(query); }
+    void SetRuleEditor(TFrmTask::TRuleEditor editor) { m_ruleEditor = std::move(editor); }
+
+    // ITMTaskEditController
+    void NewTask() override;
+    void EditTask(ITMTask& task) override;
+
+signals:
+    // A task was created or changed by the dialog (the grid focuses it).
+    void taskEdited(const QString& taskId);
+
+private:
+    bool runDialog(TFrmBaseEdit::EMode mode, TTaskDataObject& data);
+    void finish(TTaskDataObject& data);
+
+    QPointer<QWidget> m_dialogParent;
+    ITMTaskDialogRunner* m_runner = nullptr;
+    std::function<void()> m_save;
+    std::function<std::string()> m_newTaskCategory;
+    TFrmTask::TRuleEditor m_ruleEditor;
+    std::string m_rulesFile;
+};
+
+} // namespace qel
