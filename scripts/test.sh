@@ -19,3 +19,6 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_WARNINGS_AS
   -DQEL_SANITIZE=ON -DQEL_BUILD_BENCH=OFF -DQEL_BUILD_GUI=OFF
 cmake --build build/sanitize -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -L core
+
+# Every fuzz target runs briefly from its seeds in a clang build of its own (also runs alone).
+scripts/fuzz-briefly.sh

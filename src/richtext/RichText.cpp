@@ -1049,7 +1049,8 @@ private:
                 if (fonts.emplace(run.format.font, static_cast<int>(m_fonts.size())).second)
                     m_fonts.push_back(run.format.font);
                 if (run.format.color &&
-                    std::find(m_colors.begin(), m_colors.end(), *run.format.color) == m_colors.end())
+                    m_colorIndex.emplace(packed(*run.format.color), static_cast<int>(m_colors.size()) + 1)
+                        .second)
                     m_colors.push_back(*run.format.color);
             }
         }
@@ -1058,6 +1059,11 @@ private:
         m_fontIndex = std::move(fonts);
         if (m_symbolFont == 0)
             m_symbolFont = static_cast<int>(m_fonts.size());
+    }
+
+    // A colour as one number, the key of the colour table's index.
+    static std::uint32_t packed(const TColor& c) {
+        return std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
     }
 
     void word(std::string_view name) {
@@ -1109,7 +1115,7 @@ private:
         if (c ? c->color != f.color : f.color.has_value()) {
             long long index = 0;
             if (f.color)
-                index = std::find(m_colors.begin(), m_colors.end(), *f.color) - m_colors.begin() + 1;
+                index = m_colorIndex[packed(*f.color)];
             word("cf", index);
         }
         if (c ? c->bold != f.bold : f.bold)
@@ -1168,6 +1174,9 @@ private:
     std::vector<std::string> m_fonts;
     std::map<std::string, int> m_fontIndex;
     std::vector<TColor> m_colors;
+    // The colour table's index (from 1) of every colour, so that many colours do not make writing
+    // quadratic.
+    std::unordered_map<std::uint32_t, int> m_colorIndex;
     int m_symbolFont = -1;
     std::optional<TCharFormat> m_current;
 };

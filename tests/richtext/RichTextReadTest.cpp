@@ -244,6 +244,28 @@ TEST(RichTextRead, LargeNoteKeepsAllItsText) {
     EXPECT_EQ(plainText(text), plain);
 }
 
+TEST(RichTextRead, ManyColoursWriteAndReadBack) {
+    // Every run in a colour of its own, then two colours used again: writing looks each colour up
+    // in an index rather than searching the table, which made a note of many colours quadratic.
+    const int count = 40000;
+    std::string table;
+    std::string content;
+    for (int i = 0; i < count; ++i) {
+        table += "\\red" + std::to_string(i % 256) + "\\green" + std::to_string(i / 256) + "\\blue7;";
+        content += "\\cf" + std::to_string(i + 1) + " x";
+    }
+    const TRichText text = readRtf("{\\rtf1{\\colortbl ;" + table + "}" + content + "\\cf2 y\\cf1 z}");
+    ASSERT_EQ(text.paragraphs.size(), 1u);
+    const std::vector<TRun>& runs = text.paragraphs[0].runs;
+    ASSERT_EQ(runs.size(), static_cast<std::size_t>(count) + 2);
+    EXPECT_EQ(runs[12345].format.color, (TColor{57, 48, 7}));
+    EXPECT_EQ(runs[count].format.color, (TColor{1, 0, 7}));
+    EXPECT_EQ(runs[count + 1].format.color, (TColor{0, 0, 7}));
+    const std::string written = writeRtf(text);
+    EXPECT_EQ(readRtf(written), text);
+    EXPECT_EQ(writeRtf(readRtf(written)), written);
+}
+
 TEST(RichTextRead, LooksLikeRtf) {
     const std::pair<std::string, bool> cases[] = {
         {"{\\rtf1\\ansi}", true}, {"\xEF\xBB\xBF{\\rtf1", true},
