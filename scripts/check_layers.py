@@ -33,6 +33,7 @@ LAYERS = [
     "src/views/taskgrid",
     "src/views/categorytree",
     "src/views/recurrence",
+    "src/views/notes",
     "src/views/taskeditor",
     "src/windows",
     "app",

@@ -13,6 +13,7 @@
 #include "views/framework/DialogBase.h"
 #include "views/framework/QtText.h"
 #include "views/framework/StatusImages.h"
+#include "views/notes/TMTaskNoteController.h"
 #include "views/taskgrid/TMTaskViewController.h"
 #include "views/taskgrid/TaskGridModel.h"
 #include "views/taskgrid/TaskGridView.h"
@@ -408,6 +409,26 @@ void TFrmMain::createPanels() {
     splitDockWidget(categories, filters, Qt::Vertical);
     splitDockWidget(filters, assignments, Qt::Vertical);
 
+    // The note of the focused task, edited in place; its controller lives in the command module.
+    auto* noteEdit = new QTextEdit;
+    noteEdit->setObjectName(QStringLiteral("NoteEdit"));
+    noteEdit->setAcceptRichText(true);
+    TTMTaskNoteController& notes = m_dm.GetTaskNoteController();
+    notes.SetField(noteEdit);
+    using ENoteCommand = TRichEditController::ECommand;
+    const std::pair<ENoteCommand, const char*> noteCommands[] = {
+        {ENoteCommand::Bold, "ActionBold"},
+        {ENoteCommand::Italic, "ActionItalic"},
+        {ENoteCommand::Underline, "ActionUnderline"},
+        {ENoteCommand::AlignLeft, "ActionAlignLeft"},
+        {ENoteCommand::AlignCenter, "ActionAlignCenter"},
+        {ENoteCommand::AlignRight, "ActionAlignRight"},
+        {ENoteCommand::Bullets, "ActionBullets"},
+        {ENoteCommand::FontSizeUp, "ActionFontSizeUp"},
+        {ENoteCommand::FontSizeDown, "ActionFontSizeDown"},
+    };
+    for (const auto& [command, name] : noteCommands)
+        notes.GetRichEditController().BindCommand(command, action(name));
     QDockWidget* note =
         addPanel("NotePanel", tr("Note"), Qt::BottomDockWidgetArea,
                  withBar("BarNote", tr("Note"),
@@ -415,7 +436,7 @@ void TFrmMain::createPanels() {
                           "ActionBold", "ActionItalic", "ActionUnderline", nullptr, "ActionFontSizeUp",
                           "ActionFontSizeDown", nullptr, "ActionAlignLeft", "ActionAlignCenter",
                           "ActionAlignRight", "ActionBullets"},
-                         placeholder(tr("Note"), tr("The note of the focused task."))));
+                         noteEdit));
     QDockWidget* search = addPanel("SearchResult", tr("Search result"), Qt::BottomDockWidgetArea,
                                    placeholder(tr("Search result"), tr("The tasks found by Find Task(s).")));
     tabifyDockWidget(note, search);
@@ -875,11 +896,13 @@ void TFrmMain::RunTrayHint() {
 // --- IDatabaseLifecycleHost ---
 
 void TFrmMain::BeforeCloseDatabase() {
-    // The note panel switches to no task here, offering to keep a pending note edit.
+    // The note panel switches to no task, offering to keep a pending note edit.
+    m_dm.GetTaskNoteController().ShowTask(nullptr);
 }
 
 void TFrmMain::ApplyPendingEdits() {
-    // The note panel applies a pending note edit here ("Apply").
+    // The note panel applies a pending note edit ("Apply").
+    m_dm.GetTaskNoteController().ApplyPendingEdit();
 }
 
 void TFrmMain::DatabaseChanged() {
@@ -907,6 +930,9 @@ void TFrmMain::RunClosingSequence() {
     // when the save fails (which said why and left the file as it was): the changes then go to a
     // copy, and the user is told where.
     TDatabaseLifecycle& lifecycle = m_dm.GetLifecycle();
+    // A note typed in the note panel is kept with the database.
+    if (lifecycle.IsDatabaseOpen())
+        ApplyPendingEdits();
     if (lifecycle.IsDatabaseOpen() && !lifecycle.SaveDatabase())
         lifecycle.SaveRescueCopy();
     // 3. The window stops listening; the settings and the layout are saved; the hot keys are

@@ -41,6 +41,7 @@ class TCategoryLookupList;
 class TFrmMain;
 class TTMCategoryEditController;
 class TTMCategoryTreeController;
+class TTMTaskNoteController;
 class TTMTaskViewController;
 
 // The two levels of the main grid.
@@ -107,6 +108,8 @@ public:
     // --- views ---
     // The task list's controller; the main window binds its grid.
     TTMTaskViewController& GetTaskViewController() const { return *m_taskView; }
+    // The note panel's controller; the main window binds its field.
+    TTMTaskNoteController& GetTaskNoteController() const { return *m_taskNote; }
     // The category dialog's controller and the category tree's; the main window binds the tree.
     TTMCategoryEditController& GetCategoryEditController() const { return *m_categoryEditor; }
     TTMTaskEditController& GetTaskEditController() const { return *m_taskEditor; }
@@ -254,6 +257,7 @@ private:
     TTMCategoryEditController* m_categoryEditor = nullptr;
     TTMTaskEditController* m_taskEditor = nullptr;
     TTMCategoryTreeController* m_categoryTree = nullptr;
+    TTMTaskNoteController* m_taskNote = nullptr;
     std::unique_ptr<TCategoryLookupList> m_categoryLookup;
     std::function<ITMCategory*()> m_selectedCategoryQuery;
     ITMTaskSelection* m_taskSelection = nullptr;
