@@ -9,7 +9,7 @@ packages=(
   clang
   libcurl4-openssl-dev python3-aiosmtpd python3-pyftpdlib openssl
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev xvfb xauth x11-utils
-  qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin
+  qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin qt6-multimedia-dev
   adwaita-icon-theme
 )
 

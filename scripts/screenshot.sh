@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Takes the documentation's screenshot of the main window on the demo database, under a virtual X
-# server: docs/manual/main-window.png.
+# Takes the documentation's screenshots under a virtual X server: the main window on the demo
+# database (docs/manual/main-window.png), the task dialog and the recurrence wizard
+# (docs/screenshots/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/release -j "$(nproc)" --target qeltasks-cli qeltasks
+cmake --build build/release -j "$(nproc)" --target qeltasks-cli qeltasks qeltasks-screenshots
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# Due dates spread around today, as on the user's own desk.
-build/release/cli/qeltasks-cli demo "$work/demo.qeldb" --tasks 300 >/dev/null
+# Due dates spread around today, as on the user's own desk; seed 2 puts a task with a formatted note
+# first, so the note panel shows it.
+build/release/cli/qeltasks-cli demo "$work/demo.qeldb" --tasks 300 --seed 2 >/dev/null
 mkdir -p docs/manual "$work/app/Dsk"
 # The task list grouped by category, groups open, as a user would leave it.
 cat >"$work/app/Dsk/Storeqeltasks.dsk" <<'INI'
@@ -25,3 +27,5 @@ INI
 QEL_APP_DIR="$work/app" xvfb-run -a -s "-screen 0 1440x900x24" \
   build/release/app/qeltasks "$work/demo.qeldb" --screenshot docs/manual/main-window.png
 echo "docs/manual/main-window.png"
+mkdir -p docs/screenshots
+xvfb-run -a -s "-screen 0 1440x900x24" build/release/app/qeltasks-screenshots docs/screenshots

@@ -11,6 +11,8 @@
 #include "views/framework/DialogBase.h"
 #include "views/framework/TMBaseCtrl.h"
 #include "views/framework/TMErrorReport.h"
+#include "views/notes/TMTaskNoteController.h"
+#include "views/recurrence/RecurrenceWizard.h"
 #include "views/taskgrid/TMTaskViewController.h"
 #include "windows/DatabaseDialogsQt.h"
 #include "windows/MainWindow.h"
@@ -26,6 +28,7 @@
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTextEdit>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -408,6 +411,7 @@ Tdm::~Tdm() {
     m_taskView = nullptr;
     m_categoryEditor = nullptr;
     m_categoryTree = nullptr;
+    m_taskNote = nullptr;
     m_categoryLookup->SetFacade(nullptr);
     m_settings.reset();
     m_facade.reset();
@@ -590,6 +594,15 @@ void Tdm::createControllers() {
     m_taskEditor->SetFacade(m_facade.get());
     m_taskEditor->SetSaveHandler(saveOpenDatabase);
     m_taskEditor->SetRulesFile(m_folders.RecurrenceRulesFile());
+    m_taskEditor->SetSoundFolder(m_folders.SoundFolder);
+    m_taskEditor->SetRuleEditor([](QWidget* parent, ITMRecurrenceRuleList& rules, std::uint8_t& kind) {
+        return TFrmRecurrenceRuleEdit::Execute(parent, rules, kind);
+    });
+    // A note typed in the note panel is offered for saving before the dialog shows the task.
+    m_taskEditor->SetBeforeEditHandler([this] {
+        if (m_taskNote)
+            m_taskNote->OfferToSave();
+    });
     m_taskView->SetEditController(m_taskEditor);
 
     m_categoryEditor = new TTMCategoryEditController(this);
@@ -606,6 +619,18 @@ void Tdm::createControllers() {
     m_categoryTree->SetDatabaseOpenQuery([this] { return IsDatabaseOpen(); });
     connect(m_categoryTree, &TTMCategoryTreeController::currentCategoryChanged, this, &Tdm::RequestUpdate);
     connect(m_categoryTree, &TTMCategoryTreeController::filterChanged, this, &Tdm::RequestUpdate);
+    // The note panel follows the task list's focused task; its formatting commands are bound with
+    // its field by the main window.
+    m_taskNote = new TTMTaskNoteController(this);
+    m_taskNote->setObjectName(QStringLiteral("TaskNoteController"));
+    m_taskNote->SetFacade(m_facade.get());
+    m_taskNote->SetTaskViewController(m_taskView);
+    connect(m_taskNote, &TTMTaskNoteController::stateChanged, this, &Tdm::RequestUpdate);
+    m_taskView->SetNoteEditorFocusQuery([this] {
+        const QWidget* field = m_taskNote ? m_taskNote->GetField() : nullptr;
+        return field && field->hasFocus();
+    });
+
     // Pasted tasks go to the category chosen in the tree.
     SetSelectedCategoryQuery(
         [this] { return m_categoryTree ? m_categoryTree->GetCurrentCategory() : nullptr; });
@@ -616,6 +641,7 @@ void Tdm::bindViewCommands() {
     const auto find = [this](const char* name) { return FindAction(QLatin1String(name)); };
     m_taskView->BindCommands(find);
     m_categoryTree->BindCommands(find);
+    m_taskNote->BindCommands(find);
     RequestUpdate();
 }
 

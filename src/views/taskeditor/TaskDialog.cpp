@@ -4,17 +4,24 @@
 #include "base/FormatSettings.h"
 #include "base/Text.h"
 #include "database/TMFacade.h"
+#include "filter/TMFilterItemFieldTypes.h"
+#include "filter/TMFilterManager.h"
 #include "model/TMCategory.h"
 #include "model/TMUpdateBracket.h"
 #include "model/Task.h"
+#include "platform/SoundPlayer.h"
 #include "scheduling/TMRecurrenceRule.h"
+#include "shell/IniFile.h"
 #include "views/framework/CategoryImages.h"
 #include "views/framework/QtDateTime.h"
 #include "views/framework/StatusImages.h"
+#include "views/notes/RichNoteEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -22,13 +29,19 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qel {
@@ -40,6 +53,8 @@ constexpr int kDateRangeDays = 3650;
 constexpr std::uint8_t kOnceKind = 5;
 const char* const kPriorityNames[] = {"Lowest", "Low", "Normal", "High", "Highest", "Urgent"};
 const char* const kUnitNames[] = {"Minutes", "Hours", "Days", "Weeks"};
+// The e-mail field remembers this many addresses.
+constexpr int kRecentAddresses = 10;
 
 QDateEdit* dateField(QWidget* parent) {
     auto* field = new QDateEdit(parent);
@@ -52,13 +67,36 @@ QDateEdit* dateField(QWidget* parent) {
 
 QTimeEdit* timeField(QWidget* parent) {
     auto* field = new QTimeEdit(parent);
-    field->setDisplayFormat(QLocale().timeFormat(QLocale::LongFormat));
+    // The long time format with seconds, without the time zone it may name.
+    field->setDisplayFormat(QLocale().timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed());
     return field;
 }
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
+
+// A caption whose access key focuses the field.
+QLabel* buddyLabel(const QString& caption, QWidget* field) {
+    auto* label = new QLabel(caption);
+    label->setBuddy(field);
+    return label;
+}
+
+// The categories drop down as a tree: each row indented by its depth (kept in kDepthRole), with the
+// category's picture, while the closed field shows the plain name.
+constexpr int kDepthRole = Qt::UserRole + 1;
+
+class TCategoryTreeDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + 16 * index.data(kDepthRole).toInt());
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+};
 
 } // namespace
 
@@ -78,6 +116,8 @@ TFrmTask::TFrmTask(QWidget* parent, EMode mode, TTaskDataObject& data, const ITM
     layout->addWidget(m_pages);
     setMinimumSize(560, 440);
     SetDataObject(&data);
+    restoreHistory();
+    SetModified(false);
 }
 
 TFrmTask::~TFrmTask() = default;
@@ -100,13 +140,14 @@ QWidget* TFrmTask::createGeneralPage(const ITMCategoryManager& categories) {
     m_category = new QComboBox(page);
     m_category->setObjectName(QStringLiteral("ComboCategory"));
     m_category->setIconSize(QSize(16, 16));
+    m_category->setItemDelegate(new TCategoryTreeDelegate(m_category));
     // The categories in tree order, indented by depth.
     std::function<void(const ITMCategory&, int)> addChildren = [&](const ITMCategory& parent, int depth) {
         for (int i = 0; i < parent.GetChildCount(); ++i) {
             const ITMCategory& child = parent.GetChild(i);
-            m_category->addItem(CategoryImage(child.GetImageIndex()),
-                                QString(depth * 3, QLatin1Char(' ')) + text(child.GetName()),
+            m_category->addItem(CategoryImage(child.GetImageIndex()), text(child.GetName()),
                                 text(child.GetId()));
+            m_category->setItemData(m_category->count() - 1, depth, kDepthRole);
             addChildren(child, depth + 1);
         }
     };
@@ -116,7 +157,7 @@ QWidget* TFrmTask::createGeneralPage(const ITMCategoryManager& categories) {
     priorityRow->addWidget(new QLabel(tr("&Category:"), page));
     priorityRow->addWidget(m_category, 1);
     static_cast<QLabel*>(priorityRow->itemAt(1)->widget())->setBuddy(m_category);
-    form->addRow(tr("&Priority:"), priorityRow);
+    form->addRow(buddyLabel(tr("&Priority:"), m_priority), priorityRow);
 
     m_isDueDate = new QCheckBox(tr("&Due date"), page);
     m_isDueDate->setObjectName(QStringLiteral("CheckDueDate"));
@@ -173,10 +214,10 @@ QWidget* TFrmTask::createGeneralPage(const ITMCategoryManager& categories) {
     m_markDone->setToolTip(tr("Mark Task as Done(Status: OK,Complete: 100%)"));
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(m_status, 1);
-    statusRow->addWidget(new QLabel(tr("Complete(%):"), page));
+    statusRow->addWidget(buddyLabel(tr("Co&mplete(%):"), m_complete));
     statusRow->addWidget(m_complete);
     statusRow->addWidget(m_markDone);
-    form->addRow(tr("&Status:"), statusRow);
+    form->addRow(buddyLabel(tr("&Status:"), m_status), statusRow);
     connect(m_status, QOverload<int>::of(&QComboBox::activated), this,
             [this](int status) { statusChosen(status); });
     connect(m_complete, QOverload<int>::of(&QSpinBox::valueChanged), this,
@@ -193,15 +234,18 @@ QWidget* TFrmTask::createGeneralPage(const ITMCategoryManager& categories) {
     m_actual->setObjectName(QStringLiteral("EditActualTime"));
     auto* times = new QHBoxLayout;
     times->addWidget(m_estimated, 1);
-    times->addWidget(new QLabel(tr("Actual time:"), page));
+    times->addWidget(buddyLabel(tr("Ac&tual time:"), m_actual));
     times->addWidget(m_actual, 1);
-    form->addRow(tr("&Estimated time:"), times);
+    form->addRow(buddyLabel(tr("&Estimated time:"), m_estimated), times);
     connect(m_estimated, &TDurationEdit::minutesChanged, this, [this] { SetModified(true); });
     connect(m_actual, &TDurationEdit::minutesChanged, this, [this] { SetModified(true); });
 
-    m_shortNote = new QPlainTextEdit(page);
+    // The short note shows the same document as the "Note" page, so each mirrors the other.
+    m_shortNote = new QTextEdit(page);
     m_shortNote->setObjectName(QStringLiteral("EditShortNote"));
     m_shortNote->setTabChangesFocus(true);
+    // Both fields lay out the one document; the wider "Note" page must not give this one a scroll bar.
+    m_shortNote->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     form->addRow(tr("No&te:"), m_shortNote);
     return page;
 }
@@ -209,22 +253,13 @@ QWidget* TFrmTask::createGeneralPage(const ITMCategoryManager& categories) {
 QWidget* TFrmTask::createNotePage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    m_note = new QPlainTextEdit(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_noteEditor = new TRichNoteEdit(page);
+    m_noteEditor->setObjectName(QStringLiteral("NoteEditor"));
+    m_note = m_noteEditor->GetField();
     m_note->setObjectName(QStringLiteral("EditNote"));
-    layout->addWidget(m_note);
-    // The two note fields show the same text.
-    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_shortNote->toPlainText() != m_note->toPlainText()) {
-            const QSignalBlocker block(m_shortNote);
-            m_shortNote->setPlainText(m_note->toPlainText());
-        }
-    });
-    connect(m_shortNote, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_shortNote->toPlainText() != m_note->toPlainText()) {
-            const QSignalBlocker block(m_note);
-            m_note->setPlainText(m_shortNote->toPlainText());
-        }
-    });
+    layout->addWidget(m_noteEditor);
+    m_shortNote->setDocument(m_note->document());
     return page;
 }
 
@@ -250,9 +285,59 @@ QWidget* TFrmTask::createReminderPage() {
     m_reminderTime->setObjectName(QStringLiteral("EditReminderTime"));
     m_soundFile = new QLineEdit(page);
     m_soundFile->setObjectName(QStringLiteral("EditSoundFile"));
-    m_email = new QLineEdit(page);
-    m_email->setObjectName(QStringLiteral("EditReminderEMail"));
+    m_soundBrowse = new QToolButton(page);
+    m_soundBrowse->setObjectName(QStringLiteral("ButtonSoundBrowse"));
+    m_soundBrowse->setText(QStringLiteral("..."));
+    m_soundBrowse->setToolTip(tr("Choose a sound file"));
+    m_soundPlay = new QToolButton(page);
+    m_soundPlay->setObjectName(QStringLiteral("ButtonSoundPlay"));
+    m_soundPlay->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    m_soundPlay->setToolTip(tr("Play the sound"));
+    connect(m_soundBrowse, &QToolButton::clicked, this, [this] {
+        const QString start = m_soundFile->text().isEmpty() ? m_soundFolder : m_soundFile->text();
+        const QString file =
+            QFileDialog::getOpenFileName(this, tr("Sound file"), start, tr("Media files (*.wav)"));
+        if (!file.isEmpty())
+            m_soundFile->setText(file);
+    });
+    connect(m_soundPlay, &QToolButton::clicked, this,
+            [this] { PlaySoundFile(m_soundFile->text().toStdString()); });
+
+    // The e-mail field keeps the addresses used recently in its list; the button beside it adds
+    // the addresses of resources.
+    m_email = new QComboBox(page);
+    m_email->setObjectName(QStringLiteral("ComboReminderEMail"));
+    m_email->setEditable(true);
+    m_email->setInsertPolicy(QComboBox::NoInsert);
     m_email->setToolTip(tr("Enter one or more e-mail to recive notification about task."));
+    m_email->lineEdit()->setToolTip(m_email->toolTip());
+    m_emailResources = new QToolButton(page);
+    m_emailResources->setObjectName(QStringLiteral("ButtonReminderResources"));
+    m_emailResources->setText(tr("Resources"));
+    m_emailResources->setToolTip(tr("Add the e-mail addresses of resources"));
+    m_emailResources->setPopupMode(QToolButton::InstantPopup);
+    auto* resourceMenu = new QMenu(m_emailResources);
+    resourceMenu->setObjectName(QStringLiteral("MenuReminderResources"));
+    m_emailResources->setMenu(resourceMenu);
+    connect(resourceMenu, &QMenu::aboutToShow, this, [this, resourceMenu] {
+        resourceMenu->clear();
+        const QString current = m_email->currentText();
+        for (const TTaskResourceRow& resource : data().Resources) {
+            if (resource.EMail.empty())
+                continue;
+            const QString address = text(resource.EMail);
+            QAction* item = resourceMenu->addAction(text(resource.Name) + QStringLiteral(" <") + address +
+                                                    QLatin1Char('>'));
+            item->setCheckable(true);
+            item->setChecked(current.contains(address, Qt::CaseInsensitive));
+            connect(item, &QAction::triggered, this, [this, address](bool on) {
+                if (on)
+                    addResourceAddress(address);
+            });
+        }
+        if (resourceMenu->isEmpty())
+            resourceMenu->addAction(tr("No resource has an e-mail address"))->setEnabled(false);
+    });
     grid->addWidget(m_isReminder, 0, 0, 1, 3);
     grid->addWidget(m_before, 1, 0);
     grid->addWidget(m_beforeAmount, 1, 1);
@@ -260,10 +345,21 @@ QWidget* TFrmTask::createReminderPage() {
     grid->addWidget(m_at, 2, 0);
     grid->addWidget(m_reminderDate, 2, 1);
     grid->addWidget(m_reminderTime, 2, 2);
-    grid->addWidget(new QLabel(tr("Sound file:"), page), 3, 0);
-    grid->addWidget(m_soundFile, 3, 1, 1, 2);
-    grid->addWidget(new QLabel(tr("E-mail:"), page), 4, 0);
-    grid->addWidget(m_email, 4, 1, 1, 2);
+    auto* soundLabel = new QLabel(tr("&Sound file:"), page);
+    soundLabel->setBuddy(m_soundFile);
+    grid->addWidget(soundLabel, 3, 0);
+    auto* soundRow = new QHBoxLayout;
+    soundRow->addWidget(m_soundFile, 1);
+    soundRow->addWidget(m_soundBrowse);
+    soundRow->addWidget(m_soundPlay);
+    grid->addLayout(soundRow, 3, 1, 1, 2);
+    auto* emailLabel = new QLabel(tr("&E-mail:"), page);
+    emailLabel->setBuddy(m_email);
+    grid->addWidget(emailLabel, 4, 0);
+    auto* emailRow = new QHBoxLayout;
+    emailRow->addWidget(m_email, 1);
+    emailRow->addWidget(m_emailResources);
+    grid->addLayout(emailRow, 4, 1, 1, 2);
     grid->setRowStretch(5, 1);
     connect(m_isReminder, &QCheckBox::toggled, this, [this](bool on) {
         // With a due date and "At", the reminder starts at the due moment.
@@ -306,7 +402,31 @@ QWidget* TFrmTask::createHyperlinkPage() {
     auto* form = new QFormLayout(page);
     m_hyperlink = new QLineEdit(page);
     m_hyperlink->setObjectName(QStringLiteral("EditHyperlink"));
-    form->addRow(tr("Document/URL:"), m_hyperlink);
+    form->addRow(tr("&Document/URL:"), m_hyperlink);
+    m_browseLink = new QPushButton(tr("&Browse file..."), page);
+    m_browseLink->setObjectName(QStringLiteral("ButtonBrowseLink"));
+    m_openLink = new QPushButton(tr("&Open Document/Link"), page);
+    m_openLink->setObjectName(QStringLiteral("ButtonOpenLink"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_browseLink);
+    buttons->addWidget(m_openLink);
+    buttons->addStretch(1);
+    form->addRow(buttons);
+    connect(m_browseLink, &QPushButton::clicked, this, [this] {
+        const QString file =
+            QFileDialog::getOpenFileName(this, tr("Document"), m_hyperlink->text(), tr("All files (*)"));
+        if (!file.isEmpty())
+            m_hyperlink->setText(file);
+    });
+    // An existing file opens in its program, anything else as an address; failures are ignored.
+    connect(m_openLink, &QPushButton::clicked, this, [this] {
+        const QString link = m_hyperlink->text().trimmed();
+        if (link.isEmpty())
+            return;
+        QDesktopServices::openUrl(QFileInfo::exists(link)
+                                      ? QUrl::fromLocalFile(QFileInfo(link).absoluteFilePath())
+                                      : QUrl::fromUserInput(link));
+    });
     return page;
 }
 
@@ -332,7 +452,6 @@ void TFrmTask::ClearControls() {
     m_once->setChecked(true);
     m_dueDate->setDate(QDate::currentDate());
     m_dueTime->setTime(QTime::currentTime());
-    m_shortNote->clear();
     m_note->clear();
     m_estimated->SetMinutes(0);
     m_actual->SetMinutes(0);
@@ -343,7 +462,7 @@ void TFrmTask::ClearControls() {
     m_beforeAmount->setValue(1);
     m_beforeUnit->setCurrentIndex(0);
     m_soundFile->clear();
-    m_email->clear();
+    m_email->setCurrentText(QString());
     m_status->setCurrentIndex(tsCreated);
     m_complete->setValue(0);
     m_complete->setEnabled(true);
@@ -387,8 +506,7 @@ void TFrmTask::LoadFromData() {
     } else {
         m_recurrence->setChecked(true);
     }
-    const QString note = text(joinLines(d.Note));
-    m_note->setPlainText(note);
+    m_noteEditor->SetNote(d.RichNote, d.Note);
     m_estimated->SetDays(d.EstimatedTime);
     m_actual->SetDays(d.ActualTime);
     m_isReminder->setChecked(d.IsReminder);
@@ -398,7 +516,7 @@ void TFrmTask::LoadFromData() {
     m_beforeAmount->setValue(d.RemindRelativeValue);
     m_beforeUnit->setCurrentIndex(std::min<int>(d.RemindRelativeKind, 3));
     m_soundFile->setText(text(d.ReminderFile));
-    m_email->setText(text(d.ReminderEMail));
+    m_email->setCurrentText(text(d.ReminderEMail));
     m_status->setCurrentIndex(std::min<int>(d.Status, tsOk));
     m_complete->setValue(std::clamp(d.Complete, 0, 100));
     m_complete->setEnabled(d.Status == tsCreated || d.Status == tsOpen);
@@ -424,8 +542,8 @@ void TFrmTask::SaveToData() {
     } else {
         d.LastRecurrenceKind = d.ActiveRuleKind;
     }
-    d.Note = splitLines(m_note->toPlainText().toStdString());
-    d.RichNote.clear();
+    d.Note = m_noteEditor->GetPlainNote();
+    d.RichNote = m_noteEditor->GetRichNote();
     d.EstimatedTime = m_estimated->Days();
     d.ActualTime = m_actual->Days();
     d.IsReminder = m_isReminder->isChecked();
@@ -435,7 +553,7 @@ void TFrmTask::SaveToData() {
     d.RemindRelativeValue = m_beforeAmount->value();
     d.RemindRelativeKind = static_cast<std::uint8_t>(std::max(0, m_beforeUnit->currentIndex()));
     d.ReminderFile = m_soundFile->text().toStdString();
-    d.ReminderEMail = m_email->text().toStdString();
+    d.ReminderEMail = m_email->currentText().toStdString();
     d.Status = static_cast<std::uint8_t>(std::max(0, m_status->currentIndex()));
     d.Complete = m_complete->value();
     d.Done = IsDoneState(d.Status, d.Complete);
@@ -453,6 +571,135 @@ void TFrmTask::CanAcceptOnEnter(bool& allow) {
     // Enter in a note field is a new line.
     const QWidget* focus = focusWidget();
     allow = focus != m_note && focus != m_shortNote;
+}
+
+void TFrmTask::CanCancelOnEsc(bool& allow) {
+    allow = !anyListOpen({m_priority, m_status, m_beforeUnit, m_email, m_category});
+}
+
+bool TFrmTask::anyListOpen(std::initializer_list<QComboBox*> boxes) const {
+    for (const QComboBox* box : boxes)
+        if (box->view() && box->view()->isVisible())
+            return true;
+    return m_estimated->view()->isVisible() || m_actual->view()->isVisible();
+}
+
+void TFrmTask::Ok() {
+    const QWidget* focus = focusWidget();
+    if (focus == m_note || focus == m_shortNote)
+        return;
+    // Moving the focus lets the field being typed in commit its value (a duration, a date).
+    GetOkButton()->setFocus(Qt::OtherFocusReason);
+    TFrmBaseEdit::Ok();
+}
+
+void TFrmTask::addResourceAddress(const QString& address) {
+    QString current = m_email->currentText();
+    if (current.contains(address, Qt::CaseInsensitive))
+        return;
+    if (!current.trimmed().isEmpty())
+        current += QLatin1Char(';');
+    m_email->setCurrentText(current + address);
+}
+
+// The recent addresses: the newest first, each once, at most ten.
+void TFrmTask::rememberAddress(const QString& address) {
+    const QString value = address.trimmed();
+    if (value.isEmpty())
+        return;
+    const int existing = m_email->findText(value, Qt::MatchFixedString);
+    const QString current = m_email->currentText();
+    if (existing >= 0)
+        m_email->removeItem(existing);
+    m_email->insertItem(0, value);
+    while (m_email->count() > kRecentAddresses)
+        m_email->removeItem(m_email->count() - 1);
+    m_email->setCurrentText(current);
+}
+
+void TFrmTask::restoreHistory() {
+    if (TFrmBase::GetLayoutFolder().empty())
+        return;
+    TIniFile ini;
+    try {
+        ini = TIniFile::Load(GetPlacementFileName());
+    } catch (const std::exception&) {
+        return; // an unreadable layout file leaves the defaults
+    }
+    {
+        const QString current = m_email->currentText();
+        const QSignalBlocker block(m_email);
+        const QStringList recent =
+            text(ini.ReadString("MRU", "EH", "")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString& address : recent)
+            if (m_email->count() < kRecentAddresses)
+                m_email->addItem(address.trimmed());
+        m_email->setCurrentText(current);
+    }
+    if (GetMode() != EMode::New)
+        return;
+    const auto readDate = [&](const char* key, QDateEdit* field) {
+        const QDate date =
+            QDate::fromString(text(ini.ReadString("History", key, "")), QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid())
+            field->setDate(date);
+    };
+    const auto readTime = [&](const char* key, QTimeEdit* field) {
+        const QTime time =
+            QTime::fromString(text(ini.ReadString("History", key, "")), QStringLiteral("HH:mm:ss"));
+        if (time.isValid())
+            field->setTime(time);
+    };
+    readDate("DueDate1", m_dueDate);
+    readTime("DueTime1", m_dueTime);
+    m_isDueDate->setChecked(ini.ReadBool("History", "IsDueDate", false));
+    m_soundFile->setText(text(ini.ReadString("History", "ReminderFile", "")));
+    const bool relative = ini.ReadBool("History", "rReminderRelative", false);
+    (relative ? m_before : m_at)->setChecked(true);
+    readDate("eReminderDate", m_reminderDate);
+    readTime("eReminderTime", m_reminderTime);
+    m_email->setCurrentText(text(ini.ReadString("History", "eReminderEMail", "")));
+    m_beforeAmount->setValue(std::max(0, ini.ReadInteger("History", "eRemindRelativeValue", 1)));
+    m_beforeUnit->setCurrentIndex(std::clamp(ini.ReadInteger("History", "eRemindRelativeKind", 0), 0, 3));
+    updateEnabling();
+}
+
+void TFrmTask::storeHistory() const {
+    if (TFrmBase::GetLayoutFolder().empty())
+        return;
+    try {
+        TIniFile ini = TIniFile::Load(GetPlacementFileName());
+        ini.WriteString("History", "Category", m_category->currentData().toString().toStdString());
+        QStringList recent;
+        for (int i = 0; i < m_email->count(); ++i)
+            recent << m_email->itemText(i);
+        ini.WriteString("MRU", "EH", recent.join(QLatin1Char(',')).toStdString());
+        ini.WriteString("History", "DueDate1",
+                        m_dueDate->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        ini.WriteString("History", "DueTime1",
+                        m_dueTime->time().toString(QStringLiteral("HH:mm:ss")).toStdString());
+        ini.WriteBool("History", "IsDueDate", m_isDueDate->isChecked());
+        ini.WriteString("History", "ReminderFile", m_soundFile->text().toStdString());
+        ini.WriteBool("History", "rReminderOnce", m_at->isChecked());
+        ini.WriteBool("History", "rReminderRelative", m_before->isChecked());
+        ini.WriteString("History", "eReminderDate",
+                        m_reminderDate->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        ini.WriteString("History", "eReminderTime",
+                        m_reminderTime->time().toString(QStringLiteral("HH:mm:ss")).toStdString());
+        ini.WriteString("History", "eReminderEMail", m_email->currentText().toStdString());
+        ini.WriteInteger("History", "eRemindRelativeValue", m_beforeAmount->value());
+        ini.WriteInteger("History", "eRemindRelativeKind", std::max(0, m_beforeUnit->currentIndex()));
+        ini.Save(GetPlacementFileName());
+    } catch (const std::exception&) {
+        // The history is a convenience; a layout folder that cannot be written loses it.
+    }
+}
+
+void TFrmTask::done(int result) {
+    if (result == QDialog::Accepted)
+        rememberAddress(m_email->currentText());
+    storeHistory();
+    TFrmBaseEdit::done(result);
 }
 
 void TFrmTask::fail(bool& ok, QString& message, bool focusOnError, const QString& text, QWidget* page,
@@ -524,6 +771,9 @@ void TFrmTask::updateEnabling() {
     m_reminderTime->setEnabled(at);
     m_soundFile->setEnabled(reminder);
     m_email->setEnabled(reminder);
+    m_emailResources->setEnabled(reminder);
+    m_soundBrowse->setEnabled(reminder);
+    m_soundPlay->setEnabled(reminder);
 }
 
 void TFrmTask::showNextDue() {
@@ -623,15 +873,44 @@ bool TTMTaskEditController::runDialog(TFrmBaseEdit::EMode mode, TTaskDataObject&
     TTMFacade* facade = GetFacade();
     TFrmTask dialog(m_dialogParent, mode, data, *facade->GetCategoryManager());
     dialog.SetRuleEditor(m_ruleEditor);
+    dialog.SetSoundFolder(QString::fromStdString(m_soundFolder));
     if (m_runner)
         return m_runner->Run(dialog) && dialog.IsAccepted();
     return dialog.exec() == QDialog::Accepted && dialog.IsAccepted();
+}
+
+std::string TTMTaskEditController::NewTaskCategory() const {
+    TTMFacade* facade = GetFacade();
+    if (!facade || !facade->GetCategoryManager())
+        return {};
+    ITMCategoryManager& categories = *facade->GetCategoryManager();
+    const auto exists = [&](const std::string& id) { return !id.empty() && categories.FindCategory(id); };
+    if (TTMFilterManager* filters = facade->GetFilterManager()) {
+        const auto* condition = dynamic_cast<const TTMFilterItemField_Array*>(
+            filters->GetWorkItem().FindField(kFilterCategoryField));
+        if (condition && exists(condition->FirstKey()))
+            return condition->FirstKey();
+    }
+    if (!TFrmBase::GetLayoutFolder().empty()) {
+        try {
+            const std::string id = TIniFile::Load(TFrmBase::GetLayoutFolder() + "TFrmTask.dsk")
+                                       .ReadString("History", "Category", "");
+            if (exists(id))
+                return id;
+        } catch (const std::exception&) {
+            // an unreadable layout file: the first category follows
+        }
+    }
+    return categories.GetRoot().GetChildCount() > 0 ? categories.GetRoot().GetChild(0).GetId()
+                                                    : std::string();
 }
 
 void TTMTaskEditController::NewTask() {
     TTMFacade* facade = GetFacade();
     if (!facade || !facade->IsOpen() || IsReadOnly())
         return;
+    if (m_beforeEdit)
+        m_beforeEdit();
     TTaskDataObject data = NewTaskData(*facade->GetResourceManager());
     // A new task starts with the recurrence settings last confirmed in the editor.
     if (!m_rulesFile.empty()) {
@@ -641,10 +920,7 @@ void TTMTaskEditController::NewTask() {
             data.Rules.FillDefaults();
         }
     }
-    if (m_newTaskCategory)
-        data.CategoryId = m_newTaskCategory();
-    if (data.CategoryId.empty() && facade->GetCategoryManager()->GetRoot().GetChildCount() > 0)
-        data.CategoryId = facade->GetCategoryManager()->GetRoot().GetChild(0).GetId();
+    data.CategoryId = NewTaskCategory();
     if (!runDialog(TFrmBaseEdit::EMode::New, data))
         return;
     std::string id;
@@ -666,6 +942,10 @@ void TTMTaskEditController::EditTask(ITMTask& task) {
     if (!facade || !facade->IsOpen() || IsReadOnly())
         return;
     const std::string id = task.GetId();
+    if (m_beforeEdit)
+        m_beforeEdit();
+    if (!facade->GetTaskManager()->FindTask(id))
+        return;
     TTaskDataObject data = TaskDataOf(task, *facade->GetResourceManager(), *facade->GetAssignmentManager());
     if (!runDialog(TFrmBaseEdit::EMode::Edit, data))
         return;

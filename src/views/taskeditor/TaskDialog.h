@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 class QCheckBox;
@@ -21,7 +22,8 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
@@ -32,6 +34,7 @@ class QToolButton;
 namespace qel {
 
 class ITMCategoryManager;
+class TRichNoteEdit;
 
 class TFrmTask final : public TFrmBaseEdit {
     Q_OBJECT
@@ -44,6 +47,12 @@ public:
     // Opens the recurrence wizard on the rules with the kind; true (kind updated) when finished.
     using TRuleEditor = std::function<bool(QWidget*, ITMRecurrenceRuleList&, std::uint8_t&)>;
     void SetRuleEditor(TRuleEditor editor) { m_ruleEditor = std::move(editor); }
+
+    // Where the sound file's "..." starts ("Sound/" of the application folder).
+    void SetSoundFolder(const QString& folder) { m_soundFolder = folder; }
+
+    // "Ok" commits the focused field first; it is ignored while a note field has the focus.
+    void Ok() override;
 
     QTabWidget& GetPages() const { return *m_pages; }
     QLineEdit& GetNameEdit() const { return *m_name; }
@@ -58,6 +67,8 @@ protected:
     void SaveToData() override;
     QString GetDialogCaption() const override;
     void CanAcceptOnEnter(bool& allow) override;
+    void CanCancelOnEsc(bool& allow) override;
+    void done(int result) override;
 
 private:
     TTaskDataObject& data() const;
@@ -73,6 +84,11 @@ private:
     void completeTyped(int complete);
     void recurrenceChosen();
     bool editRules();
+    bool anyListOpen(std::initializer_list<QComboBox*> boxes) const;
+    void addResourceAddress(const QString& address);
+    void rememberAddress(const QString& address);
+    void restoreHistory();
+    void storeHistory() const;
     void fail(bool& ok, QString& message, bool focusOnError, const QString& text, QWidget* page,
               QWidget* field);
 
@@ -98,8 +114,9 @@ private:
     QToolButton* m_markDone = nullptr;
     TDurationEdit* m_estimated = nullptr;
     TDurationEdit* m_actual = nullptr;
-    QPlainTextEdit* m_shortNote = nullptr;
-    QPlainTextEdit* m_note = nullptr;
+    QTextEdit* m_shortNote = nullptr;
+    QTextEdit* m_note = nullptr;
+    TRichNoteEdit* m_noteEditor = nullptr;
     QCheckBox* m_isReminder = nullptr;
     QRadioButton* m_before = nullptr;
     QSpinBox* m_beforeAmount = nullptr;
@@ -108,9 +125,15 @@ private:
     QDateEdit* m_reminderDate = nullptr;
     QTimeEdit* m_reminderTime = nullptr;
     QLineEdit* m_soundFile = nullptr;
-    QLineEdit* m_email = nullptr;
+    QToolButton* m_soundBrowse = nullptr;
+    QToolButton* m_soundPlay = nullptr;
+    QComboBox* m_email = nullptr;
+    QToolButton* m_emailResources = nullptr;
+    QString m_soundFolder;
     QTableWidget* m_resources = nullptr;
     QLineEdit* m_hyperlink = nullptr;
+    QPushButton* m_browseLink = nullptr;
+    QPushButton* m_openLink = nullptr;
     QLabel* m_dateTexts[4] = {};
 };
 
@@ -134,9 +157,14 @@ public:
     void SetSaveHandler(std::function<void()> handler) { m_save = std::move(handler); }
     // The rule-set file that a new task's recurrence settings start from ("Dsk/Recurrence.dsk").
     void SetRulesFile(std::string path) { m_rulesFile = std::move(path); }
-    // The category a new task starts in (the filter's, the last one used, or the first one).
-    void SetNewTaskCategoryQuery(std::function<std::string()> query) { m_newTaskCategory = std::move(query); }
     void SetRuleEditor(TFrmTask::TRuleEditor editor) { m_ruleEditor = std::move(editor); }
+    void SetSoundFolder(std::string folder) { m_soundFolder = std::move(folder); }
+    // Asked before the dialog opens: a pending edit of the note panel is offered for saving.
+    void SetBeforeEditHandler(std::function<void()> handler) { m_beforeEdit = std::move(handler); }
+
+    // The category a new task starts in: the first category of the work filter's category
+    // condition, else the one last used in the dialog, else the first top-level category.
+    std::string NewTaskCategory() const;
 
     // ITMTaskEditController
     void NewTask() override;
@@ -153,9 +181,10 @@ private:
     QPointer<QWidget> m_dialogParent;
     ITMTaskDialogRunner* m_runner = nullptr;
     std::function<void()> m_save;
-    std::function<std::string()> m_newTaskCategory;
     TFrmTask::TRuleEditor m_ruleEditor;
     std::string m_rulesFile;
+    std::string m_soundFolder;
+    std::function<void()> m_beforeEdit;
 };
 
 } // namespace qel
