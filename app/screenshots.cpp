@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     TTaskDataObject data = TaskDataOf(*shown, *facade.GetResourceManager(), *facade.GetAssignmentManager());
     bool ok = true;
     {
-        TFrmTask dialog(nullptr, TFrmBaseEdit::EMode::Edit, data, *facade.GetCategoryManager());
+        TFrmTask dialog(nullptr, TFrmBaseEdit::EMode::Edit, data, facade);
         dialog.resize(620, 480);
         ok = shoot(dialog, folder + QStringLiteral("/task-dialog.png")) && ok;
     }

@@ -606,6 +606,7 @@ void Tdm::createControllers() {
     m_taskView->SetEditController(m_taskEditor);
 
     m_categoryEditor = new TTMCategoryEditController(this);
+    m_taskEditor->SetCategoryEditor(m_categoryEditor);
     m_categoryEditor->setObjectName(QStringLiteral("CategoryEditController"));
     m_categoryEditor->SetFacade(m_facade.get());
     m_categoryEditor->SetSaveHandler(saveOpenDatabase);

@@ -7,6 +7,8 @@
 #include "gui/GuiTestSupport.h"
 #include "model/TMCategory.h"
 #include "storage/DatabaseFileStream.h"
+#include "views/categorytree/CategoryDropDown.h"
+#include "views/framework/TMPopupEdit.h"
 #include "views/notes/RichNoteEdit.h"
 #include "views/taskeditor/TaskDialog.h"
 #include "views/taskgrid/TaskGridView.h"
@@ -23,6 +25,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -66,6 +69,15 @@ void pick(QComboBox& box, int index) {
     for (int i = 0; i < index; ++i)
         QTest::keyClick(&list, Qt::Key_Down);
     QTest::keyClick(&list, Qt::Key_Return);
+}
+
+// Drops the category tree down and picks the category that many rows below the current one.
+void pickCategory(TFrmTask& dialog, int rowsDown) {
+    dialog.GetCategoryEdit().DropDown();
+    QTreeView& tree = dialog.GetCategoryTree().GetTree();
+    for (int i = 0; i < rowsDown; ++i)
+        QTest::keyClick(&tree, Qt::Key_Down);
+    QTest::keyClick(&tree, Qt::Key_Return);
 }
 
 // Checks a check box with a click when it is not checked yet.
@@ -139,10 +151,11 @@ TEST_F(TaskDialogWindowTest, InsertTypeNamePickCategoryOkWritesTheTaskToTheFile)
     QString startCategory;
     dialog.script = [&](TFrmTask& d) {
         caption = d.windowTitle();
-        startCategory = d.GetCategoryCombo().currentText().trimmed();
+        startCategory = d.GetCategoryEdit().Text();
         d.GetNameEdit().setFocus(Qt::OtherFocusReason);
         QTest::keyClicks(&d.GetNameEdit(), "Write the report");
-        pick(d.GetCategoryCombo(), 1);
+        pickCategory(d, 1);
+        EXPECT_FALSE(d.GetCategoryEdit().IsDroppedDown());
         click(*d.GetOkButton());
     };
     run->window().GetTaskGrid()->setFocus(Qt::OtherFocusReason);
@@ -155,7 +168,7 @@ TEST_F(TaskDialogWindowTest, InsertTypeNamePickCategoryOkWritesTheTaskToTheFile)
 
     // The next new task starts in the category used last.
     newTask([&](TFrmTask& d) {
-        startCategory = d.GetCategoryCombo().currentText().trimmed();
+        startCategory = d.GetCategoryEdit().Text();
         d.Cancel();
     });
     EXPECT_EQ(startCategory, QStringLiteral("Work"));
@@ -175,12 +188,6 @@ TEST_F(TaskDialogWindowTest, OkChecksTheFieldsInOrderAndShowsThePageOfTheFirstFa
     const Case cases[] = {
         {"no name", [](TFrmTask& d) { pick(d.GetStatusCombo(), tsOpen); }, "You must fill 'Name'", "General",
          "EditName"},
-        {"no category",
-         [&](TFrmTask& d) {
-             named(d);
-             d.GetCategoryCombo().setCurrentIndex(-1);
-         },
-         "You must select 'Category'", "General", "ComboCategory"},
         {"a sound file that does not exist",
          [&](TFrmTask& d) {
              named(d);
@@ -208,6 +215,32 @@ TEST_F(TaskDialogWindowTest, OkChecksTheFieldsInOrderAndShowsThePageOfTheFirstFa
         EXPECT_EQ(focused.toStdString(), c.focused);
     }
     EXPECT_TRUE(tasksOnDisk().empty());
+}
+
+TEST_F(TaskDialogWindowTest, ACategoryDeletedFromTheDropDownLeavesTheFieldEmptyAndOkRefuses) {
+    start();
+    bool categoryFocused = false;
+    QString afterDelete;
+    newTask([&](TFrmTask& d) {
+        QTest::keyClicks(&d.GetNameEdit(), "Homeless");
+        ASSERT_EQ(d.GetCategoryEdit().Text(), QStringLiteral("Home"));
+        // The drop-down's own Delete Category, confirmed, then the drop-down closes with Esc.
+        d.GetCategoryEdit().DropDown();
+        run->prompt.script({true});
+        d.GetCategoryTree().UpdateCommands();
+        d.GetCategoryTree().GetCommand(QStringLiteral("ActionDeleteCategory"))->trigger();
+        QTest::keyClick(&d.GetCategoryTree().GetTree(), Qt::Key_Escape);
+        afterDelete = d.GetCategoryEdit().Text();
+        click(*d.GetOkButton());
+        QWidget* focus = QApplication::focusWidget();
+        categoryFocused = focus && (focus == &d.GetCategoryEdit() || d.GetCategoryEdit().isAncestorOf(focus));
+        d.Cancel();
+    });
+    EXPECT_EQ(afterDelete, QString());
+    ASSERT_EQ(run->prompt.messages.size(), 1u);
+    EXPECT_EQ(run->prompt.messages[0].text, "You must select 'Category'");
+    EXPECT_TRUE(categoryFocused);
+    EXPECT_EQ(tasksOnDisk(), std::vector<std::string>{}) << "the deleted category is saved, no task";
 }
 
 TEST_F(TaskDialogWindowTest, StatusAndPercentageKeepEachOtherInStep) {

@@ -12,9 +12,10 @@
 #include "platform/SoundPlayer.h"
 #include "scheduling/TMRecurrenceRule.h"
 #include "shell/IniFile.h"
-#include "views/framework/CategoryImages.h"
+#include "views/categorytree/CategoryDropDown.h"
 #include "views/framework/QtDateTime.h"
 #include "views/framework/StatusImages.h"
+#include "views/framework/TMPopupEdit.h"
 #include "views/notes/RichNoteEdit.h"
 
 #include <QCheckBox>
@@ -83,27 +84,14 @@ QLabel* buddyLabel(const QString& caption, QWidget* field) {
     return label;
 }
 
-// The categories drop down as a tree: each row indented by its depth (kept in kDepthRole), with the
-// category's picture, while the closed field shows the plain name.
-constexpr int kDepthRole = Qt::UserRole + 1;
-
-class TCategoryTreeDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem indented = option;
-        indented.rect.setLeft(option.rect.left() + 16 * index.data(kDepthRole).toInt());
-        QStyledItemDelegate::paint(painter, indented, index);
-    }
-};
-
 } // namespace
 
-TFrmTask::TFrmTask(QWidget* parent, EMode mode, TTaskDataObject& data, const ITMCategoryManager& categories)
-    : TFrmBaseEdit(parent, "TFrmTask", tr("Task"), mode), m_pages(new QTabWidget(ContentArea())) {
+TFrmTask::TFrmTask(QWidget* parent, EMode mode, TTaskDataObject& data, TTMFacade& facade,
+                   ITMCategoryEditor* categoryEditor)
+    : TFrmBaseEdit(parent, "TFrmTask", tr("Task"), mode), m_facade(facade),
+      m_pages(new QTabWidget(ContentArea())) {
     m_pages->setObjectName(QStringLiteral("Pages"));
-    m_generalPage = createGeneralPage(categories);
+    m_generalPage = createGeneralPage(categoryEditor);
     m_pages->addTab(m_generalPage, tr("General"));
     m_pages->addTab(createNotePage(), tr("Note"));
     m_reminderPage = createReminderPage();
@@ -126,7 +114,7 @@ TTaskDataObject& TFrmTask::data() const {
     return static_cast<TTaskDataObject&>(*GetDataObject());
 }
 
-QWidget* TFrmTask::createGeneralPage(const ITMCategoryManager& categories) {
+QWidget* TFrmTask::createGeneralPage(ITMCategoryEditor* categoryEditor) {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
     m_name = new QLineEdit(page);
@@ -137,26 +125,38 @@ QWidget* TFrmTask::createGeneralPage(const ITMCategoryManager& categories) {
     m_priority->setObjectName(QStringLiteral("ComboPriority"));
     for (const char* name : kPriorityNames)
         m_priority->addItem(QLatin1String(name));
-    m_category = new QComboBox(page);
-    m_category->setObjectName(QStringLiteral("ComboCategory"));
-    m_category->setIconSize(QSize(16, 16));
-    m_category->setItemDelegate(new TCategoryTreeDelegate(m_category));
-    // The categories in tree order, indented by depth.
-    std::function<void(const ITMCategory&, int)> addChildren = [&](const ITMCategory& parent, int depth) {
-        for (int i = 0; i < parent.GetChildCount(); ++i) {
-            const ITMCategory& child = parent.GetChild(i);
-            m_category->addItem(CategoryImage(child.GetImageIndex()), text(child.GetName()),
-                                text(child.GetId()));
-            m_category->setItemData(m_category->count() - 1, depth, kDepthRole);
-            addChildren(child, depth + 1);
-        }
+    // The category field drops down the category tree; Enter or a double-click picks a category.
+    m_category = new TTMPopupEdit(page);
+    m_category->setObjectName(QStringLiteral("EditCategory"));
+    m_categoryTree = new TFrmCategoryTree(this);
+    m_categoryTree->setObjectName(QStringLiteral("CategoryDropDown"));
+    m_categoryTree->SetEditController(categoryEditor);
+    m_categoryTree->AttachTo(m_category);
+    m_categoryTree->SetPickHandler([this](ITMCategory& category) {
+        setCategory(category.GetId());
+        SetModified(true);
+    });
+    // The tree (with its task counts) is built when it first drops down, so that the dialog opens
+    // at once on a large database.
+    TTMPopupEditProperties& popup = m_category->Properties();
+    popup.OnInitPopup = [this, open = popup.OnInitPopup](TTMPopupEdit& edit) {
+        if (!m_categoryTree->GetController().GetFacade())
+            m_categoryTree->SetFacade(&m_facade);
+        if (open)
+            open(edit);
     };
-    addChildren(categories.GetRoot(), 0);
+    popup.OnCloseUp = [this, close = popup.OnCloseUp](TTMPopupEdit& edit) {
+        if (close)
+            close(edit);
+        // The drop-down's commands may have deleted or renamed the category meanwhile.
+        setCategory(m_categoryId);
+    };
     auto* priorityRow = new QHBoxLayout;
     priorityRow->addWidget(m_priority);
     priorityRow->addWidget(new QLabel(tr("&Category:"), page));
     priorityRow->addWidget(m_category, 1);
     static_cast<QLabel*>(priorityRow->itemAt(1)->widget())->setBuddy(m_category);
+    setTabOrder(m_priority, m_category);
     form->addRow(buddyLabel(tr("&Priority:"), m_priority), priorityRow);
 
     m_isDueDate = new QCheckBox(tr("&Due date"), page);
@@ -447,7 +447,7 @@ void TFrmTask::ClearControls() {
     const QSignalBlocker blockComplete(m_complete);
     m_name->clear();
     m_priority->setCurrentIndex(tpNormal);
-    m_category->setCurrentIndex(-1);
+    setCategory({});
     m_isDueDate->setChecked(false);
     m_once->setChecked(true);
     m_dueDate->setDate(QDate::currentDate());
@@ -484,8 +484,7 @@ void TFrmTask::ClearControls() {
         ++row;
     }
     // A new task starts in the category chosen for it.
-    const int category = m_category->findData(text(data().CategoryId));
-    m_category->setCurrentIndex(category);
+    setCategory(data().CategoryId);
     showNextDue();
     updateEnabling();
 }
@@ -495,7 +494,7 @@ void TFrmTask::LoadFromData() {
     const QSignalBlocker blockComplete(m_complete);
     m_name->setText(text(d.Name));
     m_priority->setCurrentIndex(std::min<int>(d.Priority, tpUrgent));
-    m_category->setCurrentIndex(m_category->findData(text(d.CategoryId)));
+    setCategory(d.CategoryId);
     m_isDueDate->setChecked(d.IsDueDate);
     if (d.ActiveRuleKind == kOnceKind) {
         m_once->setChecked(true);
@@ -533,7 +532,7 @@ void TFrmTask::SaveToData() {
     TTaskDataObject& d = data();
     d.Name = m_name->text().toStdString();
     d.Priority = static_cast<std::uint8_t>(std::max(0, m_priority->currentIndex()));
-    d.CategoryId = m_category->currentData().toString().toStdString();
+    d.CategoryId = m_categoryId;
     d.IsDueDate = m_isDueDate->isChecked();
     if (m_once->isChecked()) {
         d.ActiveRuleKind = kOnceKind;
@@ -573,8 +572,15 @@ void TFrmTask::CanAcceptOnEnter(bool& allow) {
     allow = focus != m_note && focus != m_shortNote;
 }
 
+void TFrmTask::setCategory(const std::string& id) {
+    const ITMCategory* category = id.empty() ? nullptr : m_facade.GetCategoryManager()->FindCategory(id);
+    m_categoryId = category ? id : std::string();
+    m_category->SetText(category ? text(category->GetName()) : QString());
+    m_categoryTree->SetSelectedCategory(category);
+}
+
 void TFrmTask::CanCancelOnEsc(bool& allow) {
-    allow = !anyListOpen({m_priority, m_status, m_beforeUnit, m_email, m_category});
+    allow = !anyListOpen({m_priority, m_status, m_beforeUnit, m_email}) && !m_category->IsDroppedDown();
 }
 
 bool TFrmTask::anyListOpen(std::initializer_list<QComboBox*> boxes) const {
@@ -669,7 +675,7 @@ void TFrmTask::storeHistory() const {
         return;
     try {
         TIniFile ini = TIniFile::Load(GetPlacementFileName());
-        ini.WriteString("History", "Category", m_category->currentData().toString().toStdString());
+        ini.WriteString("History", "Category", m_categoryId);
         QStringList recent;
         for (int i = 0; i < m_email->count(); ++i)
             recent << m_email->itemText(i);
@@ -715,7 +721,7 @@ void TFrmTask::fail(bool& ok, QString& message, bool focusOnError, const QString
 void TFrmTask::ValidateInput(bool& ok, QString& message, bool focusOnError) {
     if (m_name->text().isEmpty())
         return fail(ok, message, focusOnError, tr("You must fill 'Name'"), m_generalPage, m_name);
-    if (m_category->currentIndex() < 0)
+    if (m_categoryId.empty())
         return fail(ok, message, focusOnError, tr("You must select 'Category'"), m_generalPage, m_category);
     if (m_isDueDate->isChecked() && !m_dueDate->date().isValid())
         return fail(ok, message, focusOnError, tr("You must fill 'Due Date'"), m_generalPage, m_dueDate);
@@ -871,7 +877,7 @@ TTMTaskEditController::~TTMTaskEditController() {
 
 bool TTMTaskEditController::runDialog(TFrmBaseEdit::EMode mode, TTaskDataObject& data) {
     TTMFacade* facade = GetFacade();
-    TFrmTask dialog(m_dialogParent, mode, data, *facade->GetCategoryManager());
+    TFrmTask dialog(m_dialogParent, mode, data, *facade, m_categoryEditor);
     dialog.SetRuleEditor(m_ruleEditor);
     dialog.SetSoundFolder(QString::fromStdString(m_soundFolder));
     if (m_runner)

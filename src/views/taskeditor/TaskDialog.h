@@ -33,15 +33,20 @@ class QToolButton;
 
 namespace qel {
 
-class ITMCategoryManager;
+class ITMCategoryEditor;
+class TFrmCategoryTree;
+class TTMFacade;
+class TTMPopupEdit;
 class TRichNoteEdit;
 
 class TFrmTask final : public TFrmBaseEdit {
     Q_OBJECT
 public:
-    // Binds the working copy at once (it must outlive the dialog). The categories fill the category
-    // list.
-    TFrmTask(QWidget* parent, EMode mode, TTaskDataObject& data, const ITMCategoryManager& categories);
+    // Binds the working copy at once (it must outlive the dialog). The category field drops down the
+    // facade's category tree, whose commands add and edit categories through the editor (none: the
+    // tree only picks).
+    TFrmTask(QWidget* parent, EMode mode, TTaskDataObject& data, TTMFacade& facade,
+             ITMCategoryEditor* categoryEditor = nullptr);
     ~TFrmTask() override;
 
     // Opens the recurrence wizard on the rules with the kind; true (kind updated) when finished.
@@ -56,7 +61,8 @@ public:
 
     QTabWidget& GetPages() const { return *m_pages; }
     QLineEdit& GetNameEdit() const { return *m_name; }
-    QComboBox& GetCategoryCombo() const { return *m_category; }
+    TTMPopupEdit& GetCategoryEdit() const { return *m_category; }
+    TFrmCategoryTree& GetCategoryTree() const { return *m_categoryTree; }
     QComboBox& GetStatusCombo() const { return *m_status; }
     QSpinBox& GetCompleteSpin() const { return *m_complete; }
 
@@ -72,7 +78,8 @@ protected:
 
 private:
     TTaskDataObject& data() const;
-    QWidget* createGeneralPage(const ITMCategoryManager& categories);
+    QWidget* createGeneralPage(ITMCategoryEditor* categoryEditor);
+    void setCategory(const std::string& id);
     QWidget* createNotePage();
     QWidget* createReminderPage();
     QWidget* createResourcesPage();
@@ -92,15 +99,18 @@ private:
     void fail(bool& ok, QString& message, bool focusOnError, const QString& text, QWidget* page,
               QWidget* field);
 
+    TTMFacade& m_facade;
     TRuleEditor m_ruleEditor;
     bool m_coupling = false;
+    std::string m_categoryId;
+    TFrmCategoryTree* m_categoryTree = nullptr;
 
     QTabWidget* m_pages;
     QWidget* m_generalPage = nullptr;
     QWidget* m_reminderPage = nullptr;
     QLineEdit* m_name = nullptr;
     QComboBox* m_priority = nullptr;
-    QComboBox* m_category = nullptr;
+    TTMPopupEdit* m_category = nullptr;
     QCheckBox* m_isDueDate = nullptr;
     QRadioButton* m_once = nullptr;
     QRadioButton* m_recurrence = nullptr;
@@ -159,6 +169,8 @@ public:
     void SetRulesFile(std::string path) { m_rulesFile = std::move(path); }
     void SetRuleEditor(TFrmTask::TRuleEditor editor) { m_ruleEditor = std::move(editor); }
     void SetSoundFolder(std::string folder) { m_soundFolder = std::move(folder); }
+    // Adds and edits categories from the dialog's category drop-down.
+    void SetCategoryEditor(ITMCategoryEditor* editor) { m_categoryEditor = editor; }
     // Asked before the dialog opens: a pending edit of the note panel is offered for saving.
     void SetBeforeEditHandler(std::function<void()> handler) { m_beforeEdit = std::move(handler); }
 
@@ -185,6 +197,7 @@ private:
     std::string m_rulesFile;
     std::string m_soundFolder;
     std::function<void()> m_beforeEdit;
+    ITMCategoryEditor* m_categoryEditor = nullptr;
 };
 
 } // namespace qel
