@@ -604,6 +604,11 @@ void Tdm::createControllers() {
             m_taskNote->OfferToSave();
     });
     m_taskView->SetEditController(m_taskEditor);
+    // The task just created or edited becomes the focused row (when the filter shows it).
+    connect(m_taskEditor, &TTMTaskEditController::taskEdited, this, [this](const QString& id) {
+        if (ITMTask* task = m_facade->GetTaskManager()->FindTask(id.toStdString()))
+            m_taskView->SetFocusedTask(task);
+    });
 
     m_categoryEditor = new TTMCategoryEditController(this);
     m_taskEditor->SetCategoryEditor(m_categoryEditor);

@@ -165,6 +165,8 @@ TEST_F(TaskDialogWindowTest, InsertTypeNamePickCategoryOkWritesTheTaskToTheFile)
     EXPECT_EQ(caption, QStringLiteral("Create Task"));
     EXPECT_EQ(startCategory, QStringLiteral("Home")) << "the first top-level category";
     EXPECT_EQ(tasksOnDisk(), std::vector<std::string>{"Write the report/Work"});
+    ITMTask* focused = run->dm().GetTaskViewController().GetFocusedTask();
+    EXPECT_EQ(focused ? focused->GetName() : "", "Write the report") << "the new task is the focused row";
 
     // The next new task starts in the category used last.
     newTask([&](TFrmTask& d) {
