@@ -1,6 +1,8 @@
 // Takes the documentation's pictures of the dialogs: the task dialog on a task of the demo
-// database, and the recurrence wizard on its last page with the occurrences it lists.
-//   qeltasks-screenshots FOLDER   writes FOLDER/task-dialog.png and FOLDER/recurrence-wizard.png
+// database, the recurrence wizard on its last page with the occurrences it lists, and the reminder
+// window with two tasks.
+//   qeltasks-screenshots FOLDER   writes task-dialog.png, recurrence-wizard.png and
+//                                 reminder-window.png into FOLDER
 
 #include "base/Clock.h"
 #include "database/DemoDatabase.h"
@@ -8,6 +10,7 @@
 #include "scheduling/TMRecurrenceRuleList.h"
 #include "storage/ByteStream.h"
 #include "views/recurrence/RecurrenceWizard.h"
+#include "views/reminder/ReminderWindow.h"
 #include "views/taskeditor/TaskDialog.h"
 
 #include <QAbstractButton>
@@ -77,5 +80,17 @@ int main(int argc, char** argv) {
         wizard.GetNextButton().click();
     }
     ok = shoot(wizard, folder + QStringLiteral("/recurrence-wizard.png")) && ok;
+
+    // Two reminders come at once; the second one's note is shown.
+    TTMReminderController reminders;
+    reminders.SetFacade(&facade);
+    int listed = 0;
+    for (int i = 0; i < tasks.GetCount() && listed < 2; ++i)
+        if (tasks.GetTask(i).GetIsDueDate() && !tasks.GetTask(i).GetNote().empty() &&
+            tasks.GetTask(i).GetId() != shown->GetId()) {
+            reminders.AddReminder(tasks.GetTask(i));
+            ++listed;
+        }
+    ok = shoot(reminders.GetWindow(), folder + QStringLiteral("/reminder-window.png")) && ok;
     return ok ? 0 : 1;
 }

@@ -35,6 +35,7 @@ LAYERS = [
     "src/views/recurrence",
     "src/views/notes",
     "src/views/taskeditor",
+    "src/views/reminder",
     "src/windows",
     "app",
 ]

@@ -14,6 +14,7 @@
 #include "views/framework/QtText.h"
 #include "views/framework/StatusImages.h"
 #include "views/notes/TMTaskNoteController.h"
+#include "views/reminder/ReminderWindow.h"
 #include "views/taskgrid/TMTaskViewController.h"
 #include "views/taskgrid/TaskGridModel.h"
 #include "views/taskgrid/TaskGridView.h"
@@ -982,8 +983,9 @@ void TFrmMain::changeEvent(QEvent* event) {
 void TFrmMain::showEvent(QShowEvent* event) {
     m_shownOnce = true;
     refreshTitle();
-    // The reminder controller brings a pending reminder window up with the main window.
     QMainWindow::showEvent(event);
+    // A pending reminder window comes up with the main window.
+    m_dm.GetReminderController().BringReminderToFront();
     m_dm.RequestUpdate();
 }
 

@@ -13,6 +13,7 @@
 #include "views/framework/TMErrorReport.h"
 #include "views/notes/TMTaskNoteController.h"
 #include "views/recurrence/RecurrenceWizard.h"
+#include "views/reminder/ReminderWindow.h"
 #include "views/taskgrid/TMTaskViewController.h"
 #include "windows/DatabaseDialogsQt.h"
 #include "windows/MainWindow.h"
@@ -412,6 +413,8 @@ Tdm::~Tdm() {
     m_categoryEditor = nullptr;
     m_categoryTree = nullptr;
     m_taskNote = nullptr;
+    delete m_reminders;
+    m_reminders = nullptr;
     m_categoryLookup->SetFacade(nullptr);
     m_settings.reset();
     m_facade.reset();
@@ -636,6 +639,14 @@ void Tdm::createControllers() {
         const QWidget* field = m_taskNote ? m_taskNote->GetField() : nullptr;
         return field && field->hasFocus();
     });
+
+    // Tasks whose alarm has come are listed in the reminder window; Edit opens the task dialog,
+    // and a typed note is offered for saving before the window changes a task.
+    m_reminders = new TTMReminderController(this);
+    m_reminders->setObjectName(QStringLiteral("ReminderController"));
+    m_reminders->SetFacade(m_facade.get());
+    m_reminders->SetEditController(m_taskEditor);
+    m_reminders->SetBeforeTaskActionHandler([this] { m_taskNote->OfferToSave(); });
 
     // Pasted tasks go to the category chosen in the tree.
     SetSelectedCategoryQuery(

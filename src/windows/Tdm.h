@@ -41,6 +41,7 @@ class TCategoryLookupList;
 class TFrmMain;
 class TTMCategoryEditController;
 class TTMCategoryTreeController;
+class TTMReminderController;
 class TTMTaskNoteController;
 class TTMTaskViewController;
 
@@ -110,6 +111,8 @@ public:
     TTMTaskViewController& GetTaskViewController() const { return *m_taskView; }
     // The note panel's controller; the main window binds its field.
     TTMTaskNoteController& GetTaskNoteController() const { return *m_taskNote; }
+    // The reminder window's controller, the task manager's reminder listener.
+    TTMReminderController& GetReminderController() const { return *m_reminders; }
     // The category dialog's controller and the category tree's; the main window binds the tree.
     TTMCategoryEditController& GetCategoryEditController() const { return *m_categoryEditor; }
     TTMTaskEditController& GetTaskEditController() const { return *m_taskEditor; }
@@ -258,6 +261,7 @@ private:
     TTMTaskEditController* m_taskEditor = nullptr;
     TTMCategoryTreeController* m_categoryTree = nullptr;
     TTMTaskNoteController* m_taskNote = nullptr;
+    TTMReminderController* m_reminders = nullptr;
     std::unique_ptr<TCategoryLookupList> m_categoryLookup;
     std::function<ITMCategory*()> m_selectedCategoryQuery;
     ITMTaskSelection* m_taskSelection = nullptr;
