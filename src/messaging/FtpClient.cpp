@@ -2,6 +2,7 @@
 
 #include "messaging/NetworkAddress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,50 @@ struct TStringList {
     }
 };
 
+// The text of an upload, handed to libcurl from memory.
+struct TUploadText {
+    std::string text;
+    std::size_t position = 0;
+
+    static std::size_t read(char* buffer, std::size_t size, std::size_t count, void* self) {
+        auto& upload = *static_cast<TUploadText*>(self);
+        const std::size_t n = std::min(size * count, upload.text.size() - upload.position);
+        upload.text.copy(buffer, n, upload.position);
+        upload.position += n;
+        return n;
+    }
+};
+
+std::string readLocalFile(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        throw EMessagingError("Cannot open '" + path + "': " + std::strerror(errno));
+    std::string text;
+    char buffer[16384];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, n);
+    if (std::ferror(file.get()))
+        throw EMessagingError("Cannot read '" + path + "'.");
+    return text;
+}
+
 } // namespace
+
+std::string WithLfLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out.push_back(text[i]);
+            continue;
+        }
+        out.push_back('\n');
+        if (i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    return out;
+}
 
 TFtpLoginPlan PlanFtpLogin(const TFtpSettings& s) {
     checkCommandText(s.Host, "host name");
@@ -111,15 +155,14 @@ void TFtpClient::status(std::string_view text) const {
 void TFtpClient::Connect() {
     Disconnect();
     m_plan = PlanFtpLogin(m_settings);
-    m_directory.clear();
-    const std::string url =
+    m_baseUrl =
         "ftp://" + urlHost(m_plan.ConnectHost) + ":" + std::to_string(checkedPort(m_plan.ConnectPort)) + "/";
 
     status("Connecting to " + m_plan.ConnectHost + ":" + std::to_string(m_plan.ConnectPort) + ".");
     auto session = std::make_unique<TCurlSession>();
     session->setStatusHandler(m_onStatus);
     session->setIdleHandler(m_onIdle);
-    session->set(CURLOPT_URL, url.c_str());
+    session->set(CURLOPT_URL, m_baseUrl.c_str());
     session->set(CURLOPT_PROTOCOLS_STR, "ftp");
     session->setTimeouts(m_settings.ConnectTimeoutSeconds, m_settings.ReadTimeoutSeconds);
     if (m_plan.HttpProxy.empty()) {
@@ -136,7 +179,12 @@ void TFtpClient::Connect() {
         session->set(CURLOPT_USERNAME, m_plan.User.c_str());
         session->set(CURLOPT_PASSWORD, m_plan.Password.c_str());
     }
-    session->set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    // libcurl never changes the directory itself: on a reused connection it would first go back to
+    // the folder the first PWD named, which behind an FTP proxy is the proxy's folder, not the
+    // server's login folder. ChangeDir sends the one "CWD" instead, and files are stored by name.
+    session->set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    // ASCII type: libcurl sends every LF of the file as CR LF, and the server stores its own line
+    // ends.
     session->set(CURLOPT_TRANSFERTEXT, 1L);
 
     // Logging in without a transfer; the commands of a proxy method follow libcurl's own login.
@@ -158,9 +206,31 @@ void TFtpClient::Connect() {
 }
 
 void TFtpClient::ChangeDir(const std::string& directory) {
+    if (!m_session)
+        throw EMessagingError("Not connected.");
     if (hasControlCharacter(directory))
         throw EMessagingError("The FTP directory '" + directory + "' holds a control character.");
-    m_directory = directory;
+    if (directory.empty())
+        return;
+
+    // "CWD" with the directory as it is: a relative one is taken from the current (login) folder by
+    // the server, an absolute one from its root.
+    status("Changing directory to " + directory + ".");
+    TCurlSession& session = *m_session;
+    TStringList commands;
+    commands.add("CWD " + directory);
+    session.set(CURLOPT_URL, m_baseUrl.c_str());
+    session.set(CURLOPT_QUOTE, commands.list);
+    session.set(CURLOPT_NOBODY, 1L);
+    try {
+        session.perform();
+    } catch (...) {
+        session.set(CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+        session.set(CURLOPT_NOBODY, 0L);
+        throw;
+    }
+    session.set(CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+    session.set(CURLOPT_NOBODY, 0L);
 }
 
 void TFtpClient::Put(const std::string& localPath, const std::string& remoteName) {
@@ -168,31 +238,27 @@ void TFtpClient::Put(const std::string& localPath, const std::string& remoteName
         throw EMessagingError("Not connected.");
     if (remoteName.empty() || hasControlCharacter(remoteName) || remoteName.find('/') != std::string::npos)
         throw EMessagingError("Invalid remote file name '" + remoteName + "'.");
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "rb"), &std::fclose);
-    if (!file)
-        throw EMessagingError("Cannot open '" + localPath + "': " + std::strerror(errno));
+    // An ASCII upload must hold plain LF line ends: libcurl turns each LF into CR LF, so a CR LF of
+    // the file would reach the server as CR CR LF and a lone CR would stay a stray character.
+    TUploadText upload{WithLfLineEnds(readLocalFile(localPath))};
 
-    // libcurl sends "CWD <directory>" (the whole directory in one command) before the first store
-    // and keeps it for the following stores into the same directory.
-    std::string path = percentEncode(m_directory, true);
-    if (!m_directory.empty() && m_directory.back() != '/')
-        path += '/';
-    path += percentEncode(remoteName, false);
-    const std::string url = "ftp://" + urlHost(m_plan.ConnectHost) + ":" +
-                            std::to_string(checkedPort(m_plan.ConnectPort)) + "/" + path;
-
+    // A name without a folder: stored in the working directory (no "CWD" before the store).
+    const std::string url = m_baseUrl + percentEncode(remoteName, false);
     status("Storing " + remoteName + ".");
     TCurlSession& session = *m_session;
     session.set(CURLOPT_URL, url.c_str());
     session.set(CURLOPT_UPLOAD, 1L);
-    session.set(CURLOPT_READDATA, static_cast<void*>(file.get()));
+    session.set(CURLOPT_READFUNCTION, &TUploadText::read);
+    session.set(CURLOPT_READDATA, static_cast<void*>(&upload));
     try {
         session.perform();
     } catch (...) {
         session.set(CURLOPT_READDATA, static_cast<void*>(nullptr));
+        session.set(CURLOPT_UPLOAD, 0L);
         throw;
     }
     session.set(CURLOPT_READDATA, static_cast<void*>(nullptr));
+    session.set(CURLOPT_UPLOAD, 0L);
 }
 
 void TFtpClient::Disconnect() noexcept {

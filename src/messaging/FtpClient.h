@@ -1,7 +1,9 @@
 #pragma once
 
 // The FTP client: one connection from Connect to Disconnect, any number of files stored over it in
-// ASCII (text) mode, each replacing a file of the same name. Passive data connections.
+// ASCII (text) mode, each replacing a file of the same name. Passive data connections. The files
+// are text: every line end (CR LF, CR or LF) goes to the server as one CR LF, which the server
+// stores as its own line end.
 //
 // Proxies: with "Using" off the client connects straight to the server. "HTTP Proxy With FTP"
 // tunnels the FTP connections through an HTTP proxy (CONNECT). The FTP proxy methods connect to the
@@ -76,6 +78,10 @@ struct TFtpLoginPlan {
 // names and passwords that would break the command lines (line breaks and other control characters).
 TFtpLoginPlan PlanFtpLogin(const TFtpSettings& settings);
 
+// The text with every line end (CR LF, a lone CR or LF) made a single LF, the form an ASCII
+// upload expects of a local file.
+std::string WithLfLineEnds(std::string_view text);
+
 class TFtpClient {
 public:
     TFtpClient() = default;
@@ -91,11 +97,12 @@ public:
     // Connects and logs in. Raises EMessagingError (nothing stays open then).
     void Connect();
     bool Connected() const { return m_session != nullptr; }
-    // The working directory for the following stores ("CWD" + directory, sent with the next store);
-    // an empty directory keeps the login directory.
+    // Sends "CWD" + directory at once: a relative directory is taken from the current (at first
+    // the login) folder, an absolute one from the server's root. An empty directory keeps the
+    // current folder and sends nothing. Raises EMessagingError.
     void ChangeDir(const std::string& directory);
-    // Stores the local file under the remote name in the working directory. Raises
-    // EMessagingError.
+    // Stores the local file, with its line ends made plain LF (WithLfLineEnds) before the ASCII
+    // transfer, under the remote name in the working directory. Raises EMessagingError.
     void Put(const std::string& localPath, const std::string& remoteName);
     void Disconnect() noexcept;
 
@@ -104,7 +111,8 @@ private:
 
     TFtpSettings m_settings;
     TFtpLoginPlan m_plan;
-    std::string m_directory;
+    // "ftp://host:port/": with it the transfers name files of the working directory.
+    std::string m_baseUrl;
     TCurlSession::TStatusHandler m_onStatus;
     TCurlSession::TIdleHandler m_onIdle;
     std::unique_ptr<TCurlSession> m_session;

@@ -143,9 +143,11 @@ TPublishResult PublishToDoLists(TUploadQueue& uploads, TMailQueue& mails,
         }
         std::vector<std::string> lines;
         report.BuildDocument(lines, tasks, ToDoListTitle(*resource));
+        // Lines joined by LF; a note inside a line brings its own CR LF line ends, made LF too so
+        // that the page file has one kind of line end.
         std::string text;
         for (const std::string& line : lines)
-            text += line + "\n";
+            text += WithLfLineEnds(line) + "\n";
         TComposedPage& page = pages.add();
         page.LocalPath = createTempFile(".html");
         writeFileAtomically(page.LocalPath, text);

@@ -160,6 +160,76 @@ TEST_F(FtpTest, AnEmptyOutdirUploadsIntoTheLoginDirectory) {
     EXPECT_EQ(mails.GetCount(), 0);
 }
 
+TEST_F(FtpTest, ARelativeOutdirStartsAtTheLoginFolderAndAnAbsoluteOneAtTheRoot) {
+    // carol's session starts in /home/carol of her file system (ROOT/site). /pub exists too, so a
+    // relative folder taken from the root would be found there instead of failing. Behind an FTP
+    // proxy the first login is the proxy's, whose folder is "/".
+    const std::string site = ftpRoot + "/site";
+    const struct {
+        const char* outdir;
+        int proxyType;      // -1: no proxy
+        const char* folder; // where the pages must land, under ROOT/site
+    } cases[] = {
+        {"pub", -1, "/home/carol/pub"},
+        {"news/daily", -1, "/home/carol/news/daily"},
+        {"/srv/pub", -1, "/srv/pub"},
+        {"pub", fptTransparent, "/home/carol/pub"},
+        {"news/daily", fptOpen, "/home/carol/news/daily"},
+        {"/srv/pub", fptUserSite, "/srv/pub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.outdir) + ", proxy type " + std::to_string(c.proxyType));
+        settings.User = "carol";
+        settings.Outdir = c.outdir;
+        if (c.proxyType >= 0) {
+            settings.Host = "ftp.example.test";
+            settings.Proxy = {true, "127.0.0.1", ftp->port(), "fwuser", "fwpass", c.proxyType};
+        } else {
+            settings.Host = "127.0.0.1";
+            settings.Proxy = {};
+        }
+        uploads.ApplySettings(settings);
+        // Two files over the one connection: the second store must not move to another folder.
+        for (const char* name : {"first", "second"}) {
+            const std::string local = tmp / (std::string(name) + ".txt");
+            writeFileAtomically(local, std::string(name) + " page\n");
+            uploads.QueueUpload(local, std::string(name) + ".html");
+        }
+        ASSERT_EQ(uploads.UploadQueued(), EUploadResult::Uploaded) << uploads.GetLastError();
+        EXPECT_EQ(test::filesIn(site + c.folder), (Strings{"first.html", "second.html"}));
+        EXPECT_EQ(test::readFile(site + c.folder + "/second.html"), "second page\n");
+        EXPECT_TRUE(test::filesIn(site + "/pub").empty());
+        Strings changes;
+        for (const std::string& command : newCommands())
+            if (command.rfind("CWD", 0) == 0)
+                changes.push_back(command);
+        EXPECT_EQ(changes, Strings{"CWD " + std::string(c.outdir)});
+        for (const char* name : {"first", "second"})
+            std::filesystem::remove(site + c.folder + "/" + name + ".html");
+    }
+}
+
+TEST_F(FtpTest, NoteLineBreaksReachTheServerAsPlainLineEnds) {
+    // The note's lines are joined with CR LF inside the page, one line even holds a lone CR; the
+    // server stores an ASCII upload with its own line ends (LF here), so every line end of the
+    // stored page must be a single LF.
+    settings.SendNotify = false;
+    ITMResource& r = resource("Ann", "ann@example.test", "ann");
+    ITMTask& t = task("Call back", at(2026, 3, 4));
+    t.SetNote({"First line", "second\rhalf", "", "<last> line"});
+    assign(t, r);
+    ASSERT_EQ(publish({&r}).Upload, EUploadResult::Uploaded) << uploads.GetLastError();
+
+    const std::string page = stored("www/ann.html");
+    EXPECT_EQ(page.find('\r'), std::string::npos) << page;
+    EXPECT_NE(page.find("<pre><i>First line\nsecond\nhalf\n\n&lt;last&gt; line\n</i></pre>\n"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(splitLines(page), splitLines(pageText(r)));
+    EXPECT_EQ(page.rfind("</body></html>\n"), page.size() - 15);
+    EXPECT_TRUE(inOrder(newCommands(), {"TYPE A", "STOR ann.html"}));
+}
+
 TEST_F(FtpTest, AFailingDirectoryChangeIsReportedAndTheNoticesStillGoOut) {
     startSmtp();
     settings.Outdir = "no such folder";

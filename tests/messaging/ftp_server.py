@@ -9,6 +9,10 @@ Accounts:
   fwuser / fwpass                     home ROOT/proxy: the login of an FTP proxy
   alice@HOST / secret                 home ROOT/alice: "User/Site" without a proxy login
   alice@fwuser@HOST / secret@fwpass   home ROOT/alice: "User/Pass"
+  carol / secret                      root ROOT/site, login folder /home/carol (PWD answers
+                                      "/home/carol"), with the folders /home/carol/pub,
+                                      /home/carol/news/daily, /srv/pub and /pub
+  carol@HOST / secret                 as carol: "User/Site" behind a proxy
 HOST is --target-host, the server name a client behind a proxy asks for. The server also plays
 the proxy's part: "SITE HOST" and "OPEN HOST" are answered with 200 (anything else with 550), and a
 second USER/PASS while logged in switches to that account, as behind a proxy that has connected
@@ -35,6 +39,11 @@ def main():
     alice = os.path.join(root, "alice")
     os.makedirs(os.path.join(alice, "www"), exist_ok=True)
     os.makedirs(os.path.join(root, "proxy"), exist_ok=True)
+    site = os.path.join(root, "site")
+    for folder in ("home/carol/pub", "home/carol/news/daily", "srv/pub", "pub"):
+        os.makedirs(os.path.join(site, folder), exist_ok=True)
+    # Where each account's session starts, as a path of its file system; "/" unless listed.
+    login_folders = {"carol": "/home/carol", "carol@" + options.target_host: "/home/carol"}
     log_path = os.path.join(root, "commands.log")
     host = options.target_host
 
@@ -43,6 +52,8 @@ def main():
     authorizer.add_user("fwuser", "fwpass", os.path.join(root, "proxy"), perm="elr")
     authorizer.add_user("alice@" + host, "secret", alice, perm="elradfmw")
     authorizer.add_user("alice@fwuser@" + host, "secret@fwpass", alice, perm="elradfmw")
+    authorizer.add_user("carol", "secret", site, perm="elradfmw")
+    authorizer.add_user("carol@" + host, "secret", site, perm="elradfmw")
 
     class Handler(FTPHandler):
         def pre_process_command(self, line, cmd, arg):
@@ -52,6 +63,11 @@ def main():
                 self.respond("200 Connected to %s." % arg if arg == host else "550 Unknown host %s." % arg)
                 return
             return super().pre_process_command(line, cmd, arg)
+
+        def on_login(self, username):
+            # A login folder below the root of the account's file system, as on a server whose
+            # users start in their home folders.
+            self.fs.cwd = login_folders.get(username, "/")
 
     logging.basicConfig(level=logging.WARNING)
     Handler.authorizer = authorizer
