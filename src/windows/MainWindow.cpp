@@ -15,6 +15,10 @@
 #include "views/framework/StatusImages.h"
 #include "views/notes/TMTaskNoteController.h"
 #include "views/reminder/ReminderWindow.h"
+#include "views/resources/AssignmentList.h"
+#include "views/resources/ResourceDialog.h"
+#include "views/resources/ResourceGrid.h"
+#include "views/resources/TMResourceViewController.h"
 #include "views/taskgrid/TMTaskViewController.h"
 #include "views/taskgrid/TaskGridModel.h"
 #include "views/taskgrid/TaskGridView.h"
@@ -100,6 +104,47 @@ QWidget* placeholder(const QString& caption, const QString& detail, QLabel** det
     if (detailLabel)
         *detailLabel = text;
     return page;
+}
+
+// The resource grid and the assignment bar: their controllers, context menus and the commands that
+// follow their focus and selection.
+void bindResourceViews(TFrmMain& window, Tdm& dm) {
+    auto* grid =
+        window.GetResourceGridPlace()->findChild<TTMResourceGridView*>(QStringLiteral("ResourceGrid"));
+    QDockWidget* panel = window.GetPanel(QStringLiteral("ResourceAssignmentBar"));
+    auto* bar = panel ? panel->findChild<TTMAssignmentListView*>(QStringLiteral("AssignmentList")) : nullptr;
+    if (!grid || !bar)
+        return;
+    dm.GetResourceEditController().SetDialogParent(&window);
+    TTMResourceViewController& resources = dm.GetResourceViewController();
+    resources.SetResourceGridView(grid);
+    auto* gridMenu = new QMenu(&window);
+    gridMenu->setObjectName(QStringLiteral("MenuResourceGrid"));
+    addCommands(*gridMenu, dm,
+                {"ActionNewResource", "ActionEditResource", "ActionDeleteResource", nullptr,
+                 "ActionSendToDoList", "ActionPutToDoListToFTP", nullptr});
+    addCommands(*gridMenu->addMenu(QObject::tr("Export")), dm,
+                {"ActionExportViewToExcel", "ActionExportViewToHTML", "ActionExportViewToText",
+                 "ActionExportViewToXML"});
+    TTMAssignmentListController& assignments = dm.GetAssignmentListController();
+    assignments.SetAssignmentGridView(bar);
+    auto* barMenu = new QMenu(&window);
+    barMenu->setObjectName(QStringLiteral("MenuAssignmentBar"));
+    addCommands(*barMenu, dm,
+                {"ActionRANewResource", "ActionRAEditResource", "ActionRADeleteResource", nullptr,
+                 "ActionRASendToDoListByEMail", "ActionRAPutToDoListToFTP"});
+    for (auto [view, menu] : {std::pair<QAbstractItemView*, QMenu*>{grid, gridMenu}, {bar, barMenu}}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(view, &QWidget::customContextMenuRequested, &window,
+                         [&dm, view, menu](const QPoint& position) {
+                             dm.UpdateActions();
+                             menu->popup(view->viewport()->mapToGlobal(position));
+                         });
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, &dm,
+                         &Tdm::RequestUpdate);
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, &dm,
+                         &Tdm::RequestUpdate);
+    }
 }
 
 } // namespace
@@ -200,8 +245,16 @@ void TFrmMain::createCentralArea() {
     m_taskGrid->setObjectName(QStringLiteral("TaskGrid"));
     m_taskGrid->setAlternatingRowColors(true);
     taskLayout->addWidget(m_taskGrid);
-    m_resourcePage = placeholder(tr("Resources"), QString(), &m_resourceSummary);
+    // The resource grid; its controller lives in the command module and is bound when the window
+    // opens.
+    m_resourcePage = new QWidget;
     m_resourcePage->setObjectName(QStringLiteral("Resources"));
+    auto* resourceLayout = new QVBoxLayout(m_resourcePage);
+    resourceLayout->setContentsMargins(0, 0, 0, 0);
+    auto* resourceGrid = new TTMResourceGridView(m_resourcePage);
+    resourceGrid->setObjectName(QStringLiteral("ResourceGrid"));
+    resourceGrid->setAlternatingRowColors(true);
+    resourceLayout->addWidget(resourceGrid);
     m_levels->addWidget(m_taskPage);
     m_levels->addWidget(m_resourcePage);
     m_levels->addWidget(createNoDatabasePage());
@@ -404,9 +457,10 @@ void TFrmMain::createPanels() {
                 {"ActionFilterCombo", "ActionFilterPresetSaveAs", "ActionFilterClear",
                  "ActionFilterPresetDelete"},
                 placeholder(tr("Filters"), tr("The conditions of the work filter and its presets."))));
-    QDockWidget* assignments =
-        addPanel("ResourceAssignmentBar", tr("Resource Assignment Bar"), Qt::RightDockWidgetArea,
-                 placeholder(tr("Resource Assignment"), tr("The resources of the focused task.")));
+    auto* assignmentList = new TTMAssignmentListView;
+    assignmentList->setObjectName(QStringLiteral("AssignmentList"));
+    QDockWidget* assignments = addPanel("ResourceAssignmentBar", tr("Resource Assignment Bar"),
+                                        Qt::RightDockWidgetArea, assignmentList);
     splitDockWidget(categories, filters, Qt::Vertical);
     splitDockWidget(filters, assignments, Qt::Vertical);
 
@@ -559,6 +613,7 @@ void TFrmMain::openWindow() {
     // task list becomes the active level and the loaded database is announced to every view.
     bindTaskGrid();
     bindCategoryViews();
+    bindResourceViews(*this, m_dm);
     m_dm.SetActiveView(EMainView::Tasks);
     onViewChanged(EMainView::Tasks);
     m_dm.GetLifecycle().LoadOpenedDatabase();
@@ -808,12 +863,7 @@ void TFrmMain::refreshTitle() {
 }
 
 void TFrmMain::refreshPlaceholders() {
-    if (!m_dm.IsDatabaseOpen()) {
-        m_resourceSummary->setText(tr("No database is open."));
-        return;
-    }
-    TTMFacade& facade = m_dm.GetFacade();
-    m_resourceSummary->setText(tr("%1 resources").arg(facade.GetResourceManager()->GetCount()));
+    // The resource grid and the assignment bar show the resources themselves.
 }
 
 void TFrmMain::onViewChanged(EMainView view) {

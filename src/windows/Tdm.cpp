@@ -14,7 +14,11 @@
 #include "views/notes/TMTaskNoteController.h"
 #include "views/recurrence/RecurrenceWizard.h"
 #include "views/reminder/ReminderWindow.h"
+#include "views/resources/AssignmentList.h"
+#include "views/resources/ResourceDialog.h"
+#include "views/resources/TMResourceViewController.h"
 #include "views/taskgrid/TMTaskViewController.h"
+#include "views/transfers/TMTransferController.h"
 #include "windows/DatabaseDialogsQt.h"
 #include "windows/MainWindow.h"
 #include "windows/TipOfDay.h"
@@ -360,6 +364,7 @@ Tdm::Tdm(TAppFolders folders, QObject* parent)
     if (!documents.isEmpty())
         m_lifecycle->SetDocumentsFolder(QDir(documents).absolutePath().toStdString() + "/");
     createControllers();
+    createTransfers();
 
     TCommandModuleHooks hooks;
     hooks.Restore = [this] { FindAction(QStringLiteral("ActionRestore"))->Execute(); };
@@ -389,12 +394,18 @@ Tdm::Tdm(TAppFolders folders, QObject* parent)
     }
     bindOwnCommands();
     bindViewCommands();
+    bindTransferCommands();
+    // The last start-up step: the protocol logs of the mail and FTP transfers, in the program
+    // folder (a failure is ignored).
+    m_transfers->SetProtocolLogs(m_folders.SmtpLogFile(), m_folders.FtpLogFile());
 }
 
 Tdm::~Tdm() {
     m_updateTimer.stop();
     m_autoSaveTimer.stop();
     m_reminderTimer.stop();
+    // A running mail or upload stops and its thread ends before anything it reports to goes.
+    m_transfers.reset();
     SetUnexpectedErrorSink({});
     TFrmBase::SetPrompt(nullptr);
     m_lifecycle->CloseDatabase();
@@ -413,6 +424,9 @@ Tdm::~Tdm() {
     m_categoryEditor = nullptr;
     m_categoryTree = nullptr;
     m_taskNote = nullptr;
+    m_resourceEditor = nullptr;
+    m_resourceView = nullptr;
+    m_assignmentList = nullptr;
     delete m_reminders;
     m_reminders = nullptr;
     m_categoryLookup->SetFacade(nullptr);
@@ -647,6 +661,40 @@ void Tdm::createControllers() {
     m_reminders->SetFacade(m_facade.get());
     m_reminders->SetEditController(m_taskEditor);
     m_reminders->SetBeforeTaskActionHandler([this] { m_taskNote->OfferToSave(); });
+    m_reminders->SetMailHandler(
+        [this](const std::string& to, const std::string& subject, const TTextLines& body) {
+            m_transfers->QueueReminderMail(to, subject, body);
+        });
+    m_reminders->SetSendMailHandler([this] { m_transfers->SendReminderMails(); });
+
+    // The resource dialog, the resource grid and the assignment bar; an accepted dialog and a
+    // deleted resource write the database at once.
+    m_resourceEditor = new TTMResourceEditController(this);
+    m_resourceEditor->setObjectName(QStringLiteral("ResourceEditController"));
+    m_resourceEditor->SetFacade(m_facade.get());
+    m_resourceEditor->SetSaveHandler(saveOpenDatabase);
+    m_resourceView = new TTMResourceViewController(this);
+    m_resourceView->setObjectName(QStringLiteral("ResourceViewController"));
+    m_resourceView->SetFacade(m_facade.get());
+    m_resourceView->SetEditController(m_resourceEditor);
+    m_resourceView->SetSaveHandler(saveOpenDatabase);
+    m_resourceView->SetResourceTabActiveQuery([this] { return m_view == EMainView::Resources; });
+    // The mail link goes to the desktop without the quotes a shell command line needs.
+    m_resourceView->SetOpenMailHandler(
+        [this](const QString& link) { openDocument(QUrl(link.mid(1, link.size() - 2))); });
+    connect(&m_resourceView->GetModel(), &QAbstractItemModel::modelReset, this, &Tdm::RequestUpdate);
+    m_assignmentList = new TTMAssignmentListController(this);
+    m_assignmentList->setObjectName(QStringLiteral("AssignmentListController"));
+    m_assignmentList->SetFacade(m_facade.get());
+    m_assignmentList->SetEditController(m_resourceEditor);
+    m_assignmentList->SetSaveHandler(saveOpenDatabase);
+    m_assignmentList->SetTaskTabActiveQuery([this] { return m_view == EMainView::Tasks; });
+    m_assignmentList->SetTaskViewController(m_taskView);
+    // The bar shows the focused task's assignments in the task view and none in the resource view.
+    connect(this, &Tdm::activeViewChanged, m_assignmentList, [this](EMainView view) {
+        m_assignmentList->SetCurrentTask(view == EMainView::Tasks ? m_taskView->GetFocusedTask() : nullptr);
+    });
+    connect(&m_assignmentList->GetModel(), &QAbstractItemModel::modelReset, this, &Tdm::RequestUpdate);
 
     // Pasted tasks go to the category chosen in the tree.
     SetSelectedCategoryQuery(
@@ -659,6 +707,8 @@ void Tdm::bindViewCommands() {
     m_taskView->BindCommands(find);
     m_categoryTree->BindCommands(find);
     m_taskNote->BindCommands(find);
+    m_resourceView->BindCommands(find);
+    m_assignmentList->BindCommands(find);
     RequestUpdate();
 }
 
@@ -749,6 +799,8 @@ void Tdm::SetTaskSelection(ITMTaskSelection* selection) {
 void Tdm::SetMainWindow(TFrmMain* window) {
     m_mainWindow = window;
     m_lifecycle->SetHost(window);
+    if (window && m_transfers)
+        m_transfers->AttachIndicator(window->statusBar());
     RequestUpdate();
 }
 
@@ -798,9 +850,55 @@ void Tdm::ApplyGridSettings() {
     RequestUpdate();
 }
 
-void Tdm::ApplySmtpSettings() {}
+void Tdm::ApplySmtpSettings() {
+    if (m_transfers)
+        m_transfers->ApplySmtpSettings();
+}
 
-void Tdm::ApplyFtpSettings() {}
+void Tdm::ApplyFtpSettings() {
+    if (m_transfers)
+        m_transfers->ApplyFtpSettings();
+}
+
+// --- e-mail and FTP publishing ---
+
+void Tdm::createTransfers() {
+    // The mails and uploads run on a worker thread; their progress goes to the status line and
+    // their messages to the prompt.
+    m_transfers = std::make_unique<TTMTransferController>();
+    m_transfers->setObjectName(QStringLiteral("TransferController"));
+    m_transfers->SetFacade(m_facade.get());
+    m_transfers->SetSettings(m_settings.get());
+    m_transfers->SetPrompt([this]() -> ITMPrompt& { return GetPrompt(); });
+    connect(m_transfers.get(), &TTMTransferController::progressChanged, this,
+            [this](const QString& text) { ShowProgress(text.toStdString()); });
+}
+
+void Tdm::bindTransferCommands() {
+    // "Send task to assigned resource": the task list hands over its selected tasks. "Send To Do
+    // List" and "Put To Do list to FTP" of the resource grid and of the assignment bar: each hands
+    // over its selected resources. While a transfer runs the views have no handler, so these
+    // commands show disabled until it has ended.
+    const auto bind = [this](bool busy) {
+        using TResourceHandler = std::function<void(const TResourceRefList&)>;
+        std::function<void(const TTaskRefList&)> sendTasks;
+        TResourceHandler send;
+        TResourceHandler publish;
+        if (!busy) {
+            sendTasks = [this](const TTaskRefList& tasks) { m_transfers->SendTasks(tasks); };
+            send = [this](const TResourceRefList& resources) { m_transfers->SendToDoList(resources); };
+            publish = [this](const TResourceRefList& resources) { m_transfers->PutToDoListToFTP(resources); };
+        }
+        m_taskView->SetSendTasksHandler(sendTasks);
+        m_resourceView->SetSendToDoListsHandler(send);
+        m_resourceView->SetPublishToDoListsHandler(publish);
+        m_assignmentList->SetSendToDoListsHandler(send);
+        m_assignmentList->SetPublishToDoListsHandler(publish);
+        RequestUpdate();
+    };
+    bind(false);
+    connect(m_transfers.get(), &TTMTransferController::busyChanged, this, bind);
+}
 
 // --- command handlers ---
 

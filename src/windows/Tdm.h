@@ -41,9 +41,13 @@ class TCategoryLookupList;
 class TFrmMain;
 class TTMCategoryEditController;
 class TTMCategoryTreeController;
+class TTMAssignmentListController;
+class TTMResourceEditController;
+class TTMResourceViewController;
 class TTMReminderController;
 class TTMTaskNoteController;
 class TTMTaskViewController;
+class TTMTransferController;
 
 // The two levels of the main grid.
 enum class EMainView { Tasks, Resources };
@@ -117,8 +121,16 @@ public:
     TTMCategoryEditController& GetCategoryEditController() const { return *m_categoryEditor; }
     TTMTaskEditController& GetTaskEditController() const { return *m_taskEditor; }
     TTMCategoryTreeController& GetCategoryTreeController() const { return *m_categoryTree; }
+    // The resource dialog's controller, the resource grid's and the assignment bar's; the main
+    // window binds the grid and the bar.
+    TTMResourceEditController& GetResourceEditController() const { return *m_resourceEditor; }
+    TTMResourceViewController& GetResourceViewController() const { return *m_resourceView; }
+    TTMAssignmentListController& GetAssignmentListController() const { return *m_assignmentList; }
     // Category identifiers to names and pictures, kept current for every view.
     TCategoryLookupList& GetCategoryLookup() const { return *m_categoryLookup; }
+    // E-mail and FTP publishing: the mail and upload transfers behind "Send task to assigned
+    // resource", "Send To Do List" and "Put To Do list to FTP", run off the user-interface thread.
+    TTMTransferController& GetTransferController() const { return *m_transfers; }
     // The category chosen in the category tree: where pasted tasks and tasks from text go.
     void SetSelectedCategoryQuery(std::function<ITMCategory*()> query);
     // The date the "Set Due Date for selected tasks" picker gives the command when it runs.
@@ -208,6 +220,10 @@ private:
     void ApplySmtpSettings();
     void ApplyFtpSettings();
 
+    // E-mail and FTP publishing: creates the transfer controller and binds its commands.
+    void createTransfers();
+    void bindTransferCommands();
+
     // Command handlers.
     void ActionExportData_XMLExecute();
     void ActionShowTipsExecute();
@@ -261,7 +277,11 @@ private:
     TTMTaskEditController* m_taskEditor = nullptr;
     TTMCategoryTreeController* m_categoryTree = nullptr;
     TTMTaskNoteController* m_taskNote = nullptr;
+    TTMResourceEditController* m_resourceEditor = nullptr;
+    TTMResourceViewController* m_resourceView = nullptr;
+    TTMAssignmentListController* m_assignmentList = nullptr;
     TTMReminderController* m_reminders = nullptr;
+    std::unique_ptr<TTMTransferController> m_transfers;
     std::unique_ptr<TCategoryLookupList> m_categoryLookup;
     std::function<ITMCategory*()> m_selectedCategoryQuery;
     ITMTaskSelection* m_taskSelection = nullptr;
