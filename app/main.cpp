@@ -1,8 +1,9 @@
 // qeltasks: the desktop to-do list manager.
 //
-//   qeltasks [DATABASE] [--screenshot PNG] [--report-startup]
+//   qeltasks [DATABASE] [--resources] [--screenshot PNG] [--report-startup]
 //
-// DATABASE is opened instead of the last database; --screenshot saves a picture of the main window
+// DATABASE is opened instead of the last database; --resources opens the window on the resource
+// grid instead of the task list; --screenshot saves a picture of the main window
 // once it is shown and ends the program; --report-startup prints how long the program took from its
 // start to the first painting of the main window.
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
 
     QString screenshot;
     bool reportStartup = false;
+    bool resources = false;
     std::string database;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
             screenshot = arguments[++i];
         else if (arguments[i] == QLatin1String("--report-startup"))
             reportStartup = true;
+        else if (arguments[i] == QLatin1String("--resources"))
+            resources = true;
         else if (database.empty() && !arguments[i].startsWith(QLatin1String("--")))
             database = arguments[i].toStdString();
     }
@@ -36,6 +40,7 @@ int main(int argc, char** argv) {
     qel::TQelProgram program(qel::TAppFolders::Resolve(programPath, qel::appFolderOverrideFromEnvironment()),
                              QString::fromStdString(programPath), database);
     program.SetScreenshotFile(screenshot);
+    program.SetStartWithResources(resources);
     if (reportStartup)
         program.ReportFirstPaint(sinceStart);
     return qel::runProgram(program);

@@ -27,5 +27,10 @@ INI
 QEL_APP_DIR="$work/app" xvfb-run -a -s "-screen 0 1440x900x24" \
   build/release/app/qeltasks "$work/demo.qeldb" --screenshot docs/manual/main-window.png
 echo "docs/manual/main-window.png"
+# The team: the resource grid with the assignment bar.
+mkdir -p docs/screenshots
+QEL_APP_DIR="$work/app" xvfb-run -a -s "-screen 0 1440x900x24" \
+  build/release/app/qeltasks "$work/demo.qeldb" --resources --screenshot docs/screenshots/resource-view.png
+echo "docs/screenshots/resource-view.png"
 mkdir -p docs/screenshots
 xvfb-run -a -s "-screen 0 1440x900x24" build/release/app/qeltasks-screenshots docs/screenshots

@@ -150,6 +150,8 @@ private:
 } // namespace
 
 int TQelProgram::RunMessageLoop() {
+    if (m_startWithResources && m_dm->IsDatabaseOpen())
+        m_dm->SetActiveView(EMainView::Resources);
     if (m_reportStartup)
         m_mainWindow->installEventFilter(new TFirstPaintReport(*m_reportStartup, m_mainWindow.get()));
     if (!m_screenshotFile.isEmpty()) {

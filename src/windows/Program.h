@@ -49,6 +49,8 @@ public:
     // Saves a picture of the main window to the file once it has been shown, then ends the program
     // (for the documentation's screenshots).
     void SetScreenshotFile(QString path) { m_screenshotFile = std::move(path); }
+    // Opens the main window on the resource grid instead of the task list.
+    void SetStartWithResources(bool resources) { m_startWithResources = resources; }
     // Prints, on standard error, the time from the given start to the main window's first painting.
     void ReportFirstPaint(QElapsedTimer sinceStart) { m_reportStartup = sinceStart; }
 
@@ -60,6 +62,7 @@ private:
     QString m_programPath;
     std::string m_firstArgument;
     QString m_screenshotFile;
+    bool m_startWithResources = false;
     std::optional<QElapsedTimer> m_reportStartup;
     std::unique_ptr<ISingleInstance> m_singleInstance;
     std::unique_ptr<Tdm> m_dm;

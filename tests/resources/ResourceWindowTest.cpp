@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -246,6 +247,10 @@ TEST_F(ResourceWindowTest, InsertFillsTheDialogAndTheNewResourceIsInTheFileAndFo
     EXPECT_EQ(model.index(0, rcEMail).data().toString(), QStringLiteral("ann@example.org"));
     EXPECT_EQ(model.FooterText(rcName), QStringLiteral("Count: 1"));
     EXPECT_EQ(model.headerData(rcJobTitle, Qt::Horizontal).toString(), QStringLiteral("Job Title"));
+    // The header is on screen above the rows, and the new row's name is not cut.
+    EXPECT_TRUE(grid().header()->isVisible());
+    EXPECT_GE(grid().viewport()->geometry().top(), grid().header()->geometry().bottom());
+    EXPECT_GE(grid().columnWidth(rcName), grid().fontMetrics().horizontalAdvance(QStringLiteral("Ann Lee")));
 }
 
 TEST_F(ResourceWindowTest, F4AndEnterEditTheFocusedResourceAndTheChangeIsSaved) {

@@ -198,16 +198,30 @@ TTMResourceGridModel* TTMResourceGridView::GetModel() const {
 
 void TTMResourceGridView::setModel(QAbstractItemModel* model) {
     QTreeView::setModel(model);
-    if (model)
+    if (model) {
         connect(model, &QAbstractItemModel::modelReset, m_footer, qOverload<>(&QWidget::update),
                 Qt::UniqueConnection);
+        // The columns fit their contents the first time there are rows to fit.
+        const auto sizeColumns = [this] {
+            if (m_columnsSized || !this->model() || this->model()->rowCount() == 0)
+                return;
+            m_columnsSized = true;
+            for (int column = 0; column < header()->count(); ++column)
+                resizeColumnToContents(column);
+        };
+        connect(model, &QAbstractItemModel::modelReset, this, sizeColumns);
+        sizeColumns();
+    }
     m_footer->update();
 }
 
 void TTMResourceGridView::updateGeometries() {
     const int footerHeight = fontMetrics().height() + 8;
-    setViewportMargins(0, 0, 0, footerHeight);
+    // The tree view sets the margins for its header (the top one); the footer takes the bottom one.
     QTreeView::updateGeometries();
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != footerHeight)
+        setViewportMargins(margins.left(), margins.top(), margins.right(), footerHeight);
     const QRect area = viewport()->geometry();
     m_footer->setGeometry(area.left(), area.bottom() + 1, area.width(), footerHeight);
 }

@@ -80,6 +80,7 @@ public:
 
     TTMResourceGridModel* GetModel() const;
     QWidget& GetFooter() const { return *m_footer; }
+    bool m_columnsSized = false;
     void setModel(QAbstractItemModel* model) override;
 
 signals:
