@@ -654,6 +654,21 @@ void TFrmMain::bindTaskGrid() {
         if (!onTask || !edit->Execute())
             m_dm.FindAction(QStringLiteral("ActionNewTask"))->Execute();
     });
+    // A resource dropped on a task row is assigned to that task, or to every selected task when the
+    // row is one of them.
+    connect(m_taskGrid, &TTMTaskGridView::ResourceDropped, this,
+            [this](const QModelIndex& index, const QString& id) {
+                TTMTaskViewController& list = m_dm.GetTaskViewController();
+                ITMTask* task = list.GetTaskGridModel().TaskOf(index);
+                ITMResourceManager& resources = *m_dm.GetFacade().GetResourceManager();
+                const int position = resources.IndexOfResource(id.toStdString());
+                if (!task || position < 0 || !m_dm.IsDatabaseOpen() || m_dm.GetFacade().IsReadOnly())
+                    return;
+                ITMResource& resource = resources.GetResource(position);
+                if (!m_taskGrid->selectionModel()->isRowSelected(index.row(), index.parent()))
+                    list.SetFocusedTask(task);
+                m_dm.GetAssignmentListController().DropTasks(resource);
+            });
     connect(m_taskGrid, &TTMTaskGridView::ToggleDoneRequested, this, [this] {
         TTMTaskViewController& list = m_dm.GetTaskViewController();
         if (ITMTask* task = list.GetFocusedTask(); task && m_dm.IsDatabaseOpen())

@@ -546,6 +546,42 @@ TEST_F(ResourceWindowTest, TaskRowsDroppedOnAResourceRowAreAssignedToIt) {
     EXPECT_EQ(assignmentsOnDisk(), (std::vector<std::string>{"a>Bob", "c>Bob"}));
 }
 
+TEST_F(ResourceWindowTest, AResourceDraggedFromTheBarOntoTaskRowsIsAssignedToThem) {
+    start({"a", "b", "c"}, {{"Ann", "a@x.org"}, {"Bob", "b@x.org"}});
+    clickTask("a");
+    clickTask("c", Qt::ControlModifier);
+    // What a drag from the bar does over the task grid: enter, move, drop; whether the move was
+    // accepted.
+    const auto drag = [&](const char* resource, QPoint point) {
+        const std::unique_ptr<QMimeData> mime(bar().GetModel().mimeData({barRow(resource)}));
+        EXPECT_NE(mime, nullptr);
+        QDragEnterEvent enter(point, Qt::LinkAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(taskGrid().viewport(), &enter);
+        QDragMoveEvent move(point, Qt::LinkAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(taskGrid().viewport(), &move);
+        const bool accepted = move.isAccepted();
+        QDropEvent drop(QPointF(point), Qt::LinkAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(taskGrid().viewport(), &drop);
+        GuiRun::settle();
+        return accepted;
+    };
+    const auto rowOf = [&](const char* name) {
+        for (int order = 0; order < taskModel().VisibleTaskCount(); ++order)
+            if (taskModel().VisibleTask(order)->GetName() == name)
+                return taskGrid().visualRect(taskModel().IndexOfOrder(order)).center();
+        return QPoint();
+    };
+    EXPECT_FALSE(drag("Bob", QPoint(20, taskGrid().viewport()->height() - 5))) << "below the rows: refused";
+    EXPECT_EQ(facade().GetAssignmentManager()->GetCount(), 0);
+    // On a selected row: every selected task.
+    EXPECT_TRUE(drag("Bob", rowOf("c")));
+    // On a row outside the selection: that task, which becomes the focused one.
+    EXPECT_TRUE(drag("Ann", rowOf("b")));
+    EXPECT_EQ(run->dm().GetTaskViewController().GetFocusedTask()->GetName(), "b");
+    save();
+    EXPECT_EQ(assignmentsOnDisk(), (std::vector<std::string>{"a>Bob", "b>Ann", "c>Bob"}));
+}
+
 TEST_F(ResourceWindowTest, TheBarsNewResourceCommandAddsAResourceToTheBar) {
     start({"a"});
     dialog.script = [](TFrmResource& d) {

@@ -123,7 +123,21 @@ Qt::ItemFlags TTMAssignmentGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     // The check box is toggled by the controller (which changes the assignments), not by the view.
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDropEnabled |
+           Qt::ItemIsDragEnabled;
+}
+
+QStringList TTMAssignmentGridModel::mimeTypes() const {
+    return {kResourceMimeType};
+}
+
+QMimeData* TTMAssignmentGridModel::mimeData(const QModelIndexList& indexes) const {
+    const ITMResource* resource = indexes.isEmpty() ? nullptr : ResourceOf(indexes.first());
+    if (!resource)
+        return nullptr;
+    auto* mime = new QMimeData;
+    mime->setData(kResourceMimeType, QByteArray::fromStdString(resource->GetId()));
+    return mime;
 }
 
 // ---- view ----------------------------------------------------------------------------------------
@@ -139,7 +153,10 @@ TTMAssignmentListView::TTMAssignmentListView(QWidget* parent) : QTreeView(parent
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAcceptDrops(true);
     setDropIndicatorShown(false);
-    setDragDropMode(QAbstractItemView::DropOnly);
+    // Task rows drop onto a resource; a resource drags onto task rows of the task grid.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::LinkAction);
     header()->setStretchLastSection(true);
     header()->setMinimumSectionSize(16);
 }

@@ -2,7 +2,8 @@
 
 // Task rows dragged out of the task grid. The drag carries the identifiers of the selected tasks,
 // one per line, under a MIME type of its own; a drop target (the category tree) acts on the task
-// grid's selection and uses the identifiers only to recognise the drag.
+// grid's selection and uses the identifiers only to recognise the drag. A resource dragged from the
+// Resource Assignment Bar onto task rows carries its identifier under a type of its own.
 
 #include <QByteArray>
 #include <QLatin1StringView>
@@ -13,6 +14,7 @@
 namespace qel {
 
 inline constexpr QLatin1StringView kTaskRowsMimeType{"application/x-qeltasks-task-rows"};
+inline constexpr QLatin1StringView kResourceMimeType{"application/x-qeltasks-resource"};
 
 inline QByteArray encodeTaskRows(const std::vector<std::string>& ids) {
     QByteArray data;

@@ -4,12 +4,17 @@
 #include "model/TMInterface.h"
 #include "views/framework/QtText.h"
 #include "views/taskgrid/TMTaskViewController.h"
+#include "views/taskgrid/TaskDrag.h"
 #include "views/taskgrid/TaskGridModel.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -265,9 +270,11 @@ TTMTaskGridView::TTMTaskGridView(QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Task rows drag onto the category tree.
+    // Task rows drag onto the category tree and the Resource Assignment Bar; a resource from the bar
+    // drops onto task rows.
     setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
     connect(m_header, &QHeaderView::sectionClicked, this, &TTMTaskGridView::headerClicked);
     connect(m_header, &TTMTaskGridHeader::FilterButtonClicked, this,
             [this](int column, const QPoint& position) {
@@ -563,6 +570,47 @@ void TTMTaskGridView::updateGeometries() {
         setViewportMargins(margins.left(), margins.top(), margins.right(), footerHeight);
     const QRect area = viewport()->geometry();
     m_footer->setGeometry(area.left(), area.bottom() + 1, area.width(), footerHeight);
+}
+
+namespace {
+
+// Only the Resource Assignment Bar drags this type.
+bool isResourceDrag(const QDropEvent& event) {
+    return event.mimeData() && event.mimeData()->hasFormat(kResourceMimeType);
+}
+
+} // namespace
+
+void TTMTaskGridView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!isResourceDrag(*event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::LinkAction);
+    event->accept();
+}
+
+void TTMTaskGridView::dragMoveEvent(QDragMoveEvent* event) {
+    const TTMTaskGridModel* model = GetModel();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (isResourceDrag(*event) && model && model->TaskOf(index)) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TTMTaskGridView::dropEvent(QDropEvent* event) {
+    const TTMTaskGridModel* model = GetModel();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!isResourceDrag(*event) || !model || !model->TaskOf(index)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::LinkAction);
+    event->accept();
+    emit ResourceDropped(index, QString::fromUtf8(event->mimeData()->data(kResourceMimeType)));
 }
 
 void TTMTaskGridView::scrollContentsBy(int dx, int dy) {

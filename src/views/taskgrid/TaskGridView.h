@@ -92,12 +92,18 @@ signals:
     void EditRequested(bool onTask);
     // Space on a task row.
     void ToggleDoneRequested();
+    // A resource from the Resource Assignment Bar was dropped on a task row.
+    void ResourceDropped(const QModelIndex& index, const QString& resourceId);
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    // Only a resource is dropped on the grid, and only on a task row.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
