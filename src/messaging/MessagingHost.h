@@ -1,10 +1,10 @@
 #pragma once
 
-// What the mail and upload queues need from the user interface. Sending and uploading block the
-// calling (user-interface) thread; the queues report every status change through ShowProgress and
-// call ProcessPendingEvents regularly while the network is busy, so the window keeps painting. The
-// GUI implements this interface with its status line, message boxes and event loop; tests and the
-// command-line companion record or print what they are told.
+// What the mail and upload queues need from whoever runs them. Sending and uploading block the
+// calling thread; the queues report every status change through ShowProgress and call
+// ProcessPendingEvents regularly while the network is busy. The window runs them on a worker
+// thread and passes what they report to its status line and message boxes; tests and the
+// command-line companion run them on their own thread and record or print what they are told.
 
 #include "model/TMInterface.h"
 
