@@ -6,10 +6,12 @@
 #include "base/Text.h"
 #include "gui/GuiTestSupport.h"
 #include "model/TMCategory.h"
+#include "model/TMResource.h"
 #include "storage/DatabaseFileStream.h"
 #include "views/categorytree/CategoryDropDown.h"
 #include "views/framework/TMPopupEdit.h"
 #include "views/notes/RichNoteEdit.h"
+#include "views/resources/SelectResource.h"
 #include "views/taskeditor/TaskDialog.h"
 #include "views/taskgrid/TaskGridView.h"
 
@@ -23,8 +25,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -398,6 +402,39 @@ TEST_F(TaskDialogWindowTest, ADueDateBeyondTenYearsCannotBeTyped) {
     });
     EXPECT_LE(typed, QDate::currentDate().addDays(3650));
     EXPECT_GE(typed, QDate::currentDate().addDays(-3650));
+}
+
+TEST_F(TaskDialogWindowTest, ResourcesCheckedInThePickListAddTheirAddressesOnce) {
+    start();
+    ITMResourceManager& resources = *run->dm().GetFacade().GetResourceManager();
+    for (const auto& [name, email] : {std::pair{"Ann", "ann@x.org"}, std::pair{"Bob", "bob@x.org"}}) {
+        ITMResource& resource = resources.NewResource();
+        resource.SetName(name);
+        resource.SetEMail(email);
+        resource.SetJobTitle("Engineer");
+    }
+    QStringList texts;
+    newTask([&](TFrmTask& d) {
+        check(field<QCheckBox>(d, "CheckReminder"));
+        auto& email = field<QComboBox>(d, "ComboReminderEMail");
+        email.setCurrentText(QStringLiteral("lead@x.org"));
+        const auto checkRow = [&](int row) {
+            click(field<QToolButton>(d, "ButtonReminderResources"));
+            QTableView& grid = d.GetResourcePick().GetGrid();
+            EXPECT_TRUE(grid.isVisible());
+            EXPECT_EQ(grid.model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Job Tiltle"));
+            const QRect cell = grid.visualRect(grid.model()->index(row, 0));
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+            texts << email.currentText();
+            d.GetResourcePick().hide();
+        };
+        checkRow(1);
+        checkRow(0);
+        checkRow(1); // Bob again: checked already, nothing added
+        d.Cancel();
+    });
+    EXPECT_EQ(texts, (QStringList{"lead@x.org;bob@x.org", "lead@x.org;bob@x.org;ann@x.org",
+                                  "lead@x.org;bob@x.org;ann@x.org"}));
 }
 
 TEST_F(TaskDialogWindowTest, TheRecentAddressesKeepTheNewestTen) {

@@ -17,6 +17,7 @@
 #include "views/framework/StatusImages.h"
 #include "views/framework/TMPopupEdit.h"
 #include "views/notes/RichNoteEdit.h"
+#include "views/resources/SelectResource.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +31,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -315,28 +315,24 @@ QWidget* TFrmTask::createReminderPage() {
     m_emailResources->setObjectName(QStringLiteral("ButtonReminderResources"));
     m_emailResources->setText(tr("Resources"));
     m_emailResources->setToolTip(tr("Add the e-mail addresses of resources"));
-    m_emailResources->setPopupMode(QToolButton::InstantPopup);
-    auto* resourceMenu = new QMenu(m_emailResources);
-    resourceMenu->setObjectName(QStringLiteral("MenuReminderResources"));
-    m_emailResources->setMenu(resourceMenu);
-    connect(resourceMenu, &QMenu::aboutToShow, this, [this, resourceMenu] {
-        resourceMenu->clear();
+    // The pick list of resources: each resource checked adds its address to the field.
+    m_resourcePick = new TFrmSelectResource(m_resourceCheck, this);
+    m_resourcePick->setObjectName(QStringLiteral("SelectResource"));
+    m_resourceCheck.SetData(&m_resourceRows);
+    m_resourceCheck.OnChange = [this] {
+        for (int row = 0; row < m_resourceRows.RowCount(); ++row)
+            if (m_resourceRows.IsChecked(row) && !m_resourceRows.GetCell(row, 2).empty())
+                addResourceAddress(text(m_resourceRows.GetCell(row, 2)));
+    };
+    connect(m_emailResources, &QToolButton::clicked, this, [this] {
+        TFrmSelectResource::FillRows(m_resourceRows, *m_facade.GetResourceManager());
         const QString current = m_email->currentText();
-        for (const TTaskResourceRow& resource : data().Resources) {
-            if (resource.EMail.empty())
-                continue;
-            const QString address = text(resource.EMail);
-            QAction* item = resourceMenu->addAction(text(resource.Name) + QStringLiteral(" <") + address +
-                                                    QLatin1Char('>'));
-            item->setCheckable(true);
-            item->setChecked(current.contains(address, Qt::CaseInsensitive));
-            connect(item, &QAction::triggered, this, [this, address](bool on) {
-                if (on)
-                    addResourceAddress(address);
-            });
+        for (int row = 0; row < m_resourceRows.RowCount(); ++row) {
+            const QString address = text(m_resourceRows.GetCell(row, 2));
+            m_resourceRows.SetChecked(row,
+                                      !address.isEmpty() && current.contains(address, Qt::CaseInsensitive));
         }
-        if (resourceMenu->isEmpty())
-            resourceMenu->addAction(tr("No resource has an e-mail address"))->setEnabled(false);
+        m_resourcePick->PopUpBelow(*m_email);
     });
     grid->addWidget(m_isReminder, 0, 0, 1, 3);
     grid->addWidget(m_before, 1, 0);

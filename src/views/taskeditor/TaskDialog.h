@@ -9,6 +9,7 @@
 #include "views/framework/DurationEdit.h"
 #include "views/framework/EditDialogBase.h"
 #include "views/framework/TMBaseCtrl.h"
+#include "views/framework/TableCheck.h"
 #include "views/taskeditor/TaskDataObject.h"
 #include "views/taskgrid/TMTaskViewController.h"
 
@@ -35,6 +36,7 @@ namespace qel {
 
 class ITMCategoryEditor;
 class TFrmCategoryTree;
+class TFrmSelectResource;
 class TTMFacade;
 class TTMPopupEdit;
 class TRichNoteEdit;
@@ -63,6 +65,7 @@ public:
     QLineEdit& GetNameEdit() const { return *m_name; }
     TTMPopupEdit& GetCategoryEdit() const { return *m_category; }
     TFrmCategoryTree& GetCategoryTree() const { return *m_categoryTree; }
+    TFrmSelectResource& GetResourcePick() const { return *m_resourcePick; }
     QComboBox& GetStatusCombo() const { return *m_status; }
     QSpinBox& GetCompleteSpin() const { return *m_complete; }
 
@@ -139,6 +142,9 @@ private:
     QToolButton* m_soundPlay = nullptr;
     QComboBox* m_email = nullptr;
     QToolButton* m_emailResources = nullptr;
+    TTableCheckController m_resourceCheck;
+    TTableCheckData m_resourceRows;
+    TFrmSelectResource* m_resourcePick = nullptr;
     QString m_soundFolder;
     QTableWidget* m_resources = nullptr;
     QLineEdit* m_hyperlink = nullptr;
