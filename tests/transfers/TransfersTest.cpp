@@ -307,6 +307,33 @@ TEST_F(TransfersTest, AFiredReminderMailsItsAddressesWhenTheScanEnds) {
     EXPECT_NE(body.find("Second line"), std::string::npos) << body;
 }
 
+TEST_F(TransfersTest, AResourceNamedLikeMarkupIsTextInItsPageAndMails) {
+    start();
+    startSmtp();
+    startFtp();
+    ITMResource& bob = resource("Bob Smith");
+    bob.SetName("<script>alert(1)</script> & Co");
+    selectResources({"<script>alert(1)</script> & Co"});
+    runTransfer("ActionPutToDoListToFTP");
+    runTransfer("ActionSendToDoList");
+    EXPECT_TRUE(run->prompt.messages.empty()) << run->prompt.messages.front().text;
+
+    const std::string page = readFile(ftpRoot + "/alice/www/bob_page.html");
+    EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
+    EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; Co"), std::string::npos) << page;
+    const std::vector<json> received = mails();
+    ASSERT_EQ(received.size(), 2u) << "the page's notice and the to-do list";
+    for (const json& mail : received) {
+        for (const json& part : mail["parts"])
+            if (part.contains("text") && part["content_type"] == "text/html") {
+                const std::string html = part["text"];
+                EXPECT_EQ(html.find("<script>"), std::string::npos) << html;
+            }
+        EXPECT_EQ(mail["defects"], json::array()) << mail.dump();
+        EXPECT_EQ(mail["rcpt_tos"], json{"bob@example.test"});
+    }
+}
+
 TEST_F(TransfersTest, APageIsUploadedAndItsNoticeMailed) {
     start();
     startSmtp();
