@@ -126,6 +126,13 @@ protected:
     TTMAssignmentListView& barView() const {
         return *run->window().findChild<TTMAssignmentListView*>(QStringLiteral("AssignmentList"));
     }
+    ITMResource& resource(const std::string& name) const {
+        ITMResourceManager& all = *facade().GetResourceManager();
+        for (int i = 0; i < all.GetCount(); ++i)
+            if (all.GetResource(i).GetName() == name)
+                return all.GetResource(i);
+        throw std::runtime_error("no resource " + name);
+    }
     TTMTaskGridView& taskGrid() const { return *run->window().GetTaskGrid(); }
     TTMTaskGridModel& taskModel() const { return *taskGrid().GetModel(); }
 
@@ -391,6 +398,35 @@ TEST_F(ResourceWindowTest, TheCommandsFollowTheViewAndTheFocusedRow) {
                                                   {"ActionRADeleteResource", true},
                                                   {"ActionEditResource", false},
                                                   {"ActionNewTask", true}});
+}
+
+TEST_F(ResourceWindowTest, AClickOnAHeaderSortsTheRowsAndTheFocusStaysOnItsResource) {
+    start({}, {{"Cid", "c@x.org"}, {"Ann", "b@x.org"}, {"Bob", "a@x.org"}});
+    showResources();
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (int row = 0; row < grid().model()->rowCount(); ++row)
+            out.push_back(grid().model()->index(row, rcName).data().toString().toStdString());
+        return out;
+    };
+    const auto clickHeader = [&](int column) {
+        QHeaderView& header = *grid().header();
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                          QPoint(header.sectionViewportPosition(column) + header.sectionSize(column) / 2,
+                                 header.height() / 2));
+        GuiRun::settle();
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Cid", "Ann", "Bob"})) << "at first in the team's order";
+    resources().SetFocusedResource(&resource("Ann"));
+    clickHeader(rcName);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
+    clickHeader(rcName);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Cid", "Bob", "Ann"})) << "a second click turns the order";
+    clickHeader(rcEMail);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Bob", "Ann", "Cid"}));
+    EXPECT_EQ(resources().GetFocusedResource()->GetName(), "Ann");
+    EXPECT_EQ(grid().currentIndex().data().toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(grid().GetModel()->FooterText(rcName), QStringLiteral("Count: 3"));
 }
 
 TEST_F(ResourceWindowTest, EditResourceWithNoFocusedRowCreatesOne) {

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
 
 namespace qel {
 
@@ -65,16 +66,68 @@ const char* TTMResourceDataSource::ColumnCaption(int column) {
 // ---- model ---------------------------------------------------------------------------------------
 
 TTMResourceGridModel::TTMResourceGridModel(TTMResourceDataSource& source, QObject* parent)
-    : QAbstractTableModel(parent), m_source(source), m_rows(source.GetRecordCount()) {}
+    : QAbstractTableModel(parent), m_source(source), m_rows(source.GetRecordCount()) {
+    order();
+}
+
+void TTMResourceGridModel::order() {
+    m_order.resize(static_cast<std::size_t>(m_rows));
+    for (int row = 0; row < m_rows; ++row)
+        m_order[static_cast<std::size_t>(row)] = row;
+    if (m_sortColumn < 0 || m_sortColumn >= kResourceColumnCount)
+        return;
+    // By the column's text as the user's language orders it; equal texts keep the manager order.
+    std::vector<QString> keys(m_order.size());
+    for (int row = 0; row < m_rows; ++row)
+        keys[static_cast<std::size_t>(row)] = toQString(m_source.GetValue(row, m_sortColumn));
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        const int compared =
+            QString::localeAwareCompare(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
+        return m_sortOrder == Qt::AscendingOrder ? compared < 0 : compared > 0;
+    });
+}
+
+void TTMResourceGridModel::sort(int column, Qt::SortOrder order) {
+    // The rows move under their persistent indexes, so focus and selection stay on their resources.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const std::vector<int> before = m_order;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    this->order();
+    std::vector<int> rowOfPosition(before.size());
+    for (std::size_t row = 0; row < m_order.size(); ++row)
+        rowOfPosition[static_cast<std::size_t>(m_order[row])] = static_cast<int>(row);
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList moved;
+    for (const QModelIndex& old : persistent) {
+        const int position = before[static_cast<std::size_t>(old.row())];
+        moved.append(index(rowOfPosition[static_cast<std::size_t>(position)], old.column()));
+    }
+    changePersistentIndexList(persistent, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
 
 ITMResource* TTMResourceGridModel::ResourceOf(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this || index.row() >= m_rows)
         return nullptr;
-    return m_source.GetResource(index.row());
+    return m_source.GetResource(m_order[static_cast<std::size_t>(index.row())]);
+}
+
+int TTMResourceGridModel::RowOfId(const std::string& id) const {
+    const int position = m_source.RowOfId(id);
+    if (position < 0)
+        return -1;
+    const auto found = std::find(m_order.begin(), m_order.end(), position);
+    return found == m_order.end() ? -1 : static_cast<int>(found - m_order.begin());
+}
+
+std::string TTMResourceGridModel::RecordIdOfRow(int row) const {
+    return row >= 0 && row < m_rows ? m_source.GetRecordId(m_order[static_cast<std::size_t>(row)])
+                                    : std::string();
 }
 
 QModelIndex TTMResourceGridModel::IndexOfResource(const ITMResource& resource, int column) const {
-    const int row = m_source.RowOfId(resource.GetId());
+    const int row = RowOfId(resource.GetId());
     return row >= 0 && row < m_rows ? index(row, column) : QModelIndex();
 }
 
@@ -85,6 +138,7 @@ QString TTMResourceGridModel::FooterText(int column) const {
 void TTMResourceGridModel::Refresh() {
     beginResetModel();
     m_rows = m_source.GetRecordCount();
+    order();
     endResetModel();
 }
 
@@ -102,7 +156,7 @@ QVariant TTMResourceGridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return toQString(m_source.GetValue(index.row(), index.column()));
+        return toQString(m_source.GetValue(m_order[static_cast<std::size_t>(index.row())], index.column()));
     case Qt::ForegroundRole:
         if (index.column() == rcEMail)
             return QApplication::palette().brush(QPalette::Link);
@@ -185,6 +239,9 @@ TTMResourceGridView::TTMResourceGridView(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setDefaultAlignment(Qt::AlignCenter);
     header()->setSectionsMovable(true);
+    // A click on a header sorts by that column (again: the other way); at first the manager's order.
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
     const auto repaintFooter = [this] { m_footer->update(); };
     connect(header(), &QHeaderView::sectionResized, this, repaintFooter);
     connect(header(), &QHeaderView::sectionMoved, this, repaintFooter);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTreeView>
 #include <string>
+#include <vector>
 
 namespace qel {
 
@@ -58,6 +59,12 @@ public:
     QString FooterText(int column) const;
     // Reads the rows again (the persistent indexes are lost; the controller restores its focus).
     void Refresh();
+    // The model row of the resource with the identifier, or -1; the identifier of a row.
+    int RowOfId(const std::string& id) const;
+    std::string RecordIdOfRow(int row) const;
+    // Rows in manager order, or sorted by a column's text (a click on its header); -1: manager order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int GetSortColumn() const { return m_sortColumn; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -66,8 +73,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    void order();
+
     TTMResourceDataSource& m_source;
     int m_rows = 0;
+    // Model row to manager position.
+    std::vector<int> m_order;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 // The grid control: multiple rows selectable, typing searches the names. Enter and a double click

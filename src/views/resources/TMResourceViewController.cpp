@@ -281,11 +281,11 @@ void TTMResourceViewController::refreshKeeping(std::vector<std::string> selected
     if (m_selection) {
         QItemSelection selection;
         for (const std::string& id : selected) {
-            const int row = m_source.RowOfId(id);
+            const int row = m_model.RowOfId(id);
             if (row >= 0)
                 selection.select(m_model.index(row, 0), m_model.index(row, kResourceColumnCount - 1));
         }
-        const int focusRow = m_source.RowOfId(focused);
+        const int focusRow = m_model.RowOfId(focused);
         if (focusRow >= 0)
             m_selection->setCurrentIndex(m_model.index(focusRow, focusedColumn),
                                          QItemSelectionModel::NoUpdate);
@@ -321,8 +321,9 @@ void TTMResourceViewController::EndUpdate() {
     } else {
         // A deleted focused row hands the focus to the row that took its place.
         std::string focus = m_savedFocus;
-        if (m_source.RowOfId(focus) < 0 && !m_savedFocus.empty() && m_source.GetRecordCount() > 0) {
-            focus = m_source.GetRecordId(std::min(m_lastFocusRow, m_source.GetRecordCount() - 1));
+        m_model.Refresh();
+        if (m_model.RowOfId(focus) < 0 && !m_savedFocus.empty() && m_source.GetRecordCount() > 0) {
+            focus = m_model.RecordIdOfRow(std::min(m_lastFocusRow, m_source.GetRecordCount() - 1));
             refreshKeeping({focus}, focus);
         } else {
             refreshKeeping(m_savedSelection, focus);
@@ -343,9 +344,10 @@ void TTMResourceViewController::ResourceDeleted(int) {
     Refresh();
 }
 
-void TTMResourceViewController::ResourceDeleting(ITMResource& resource, int position) {
+void TTMResourceViewController::ResourceDeleting(ITMResource& resource, int) {
+    // The grid row (sorted or not) whose place the next resource takes.
     if (GetFocusedResource() == &resource)
-        m_lastFocusRow = position;
+        m_lastFocusRow = std::max(0, m_model.RowOfId(resource.GetId()));
 }
 
 void TTMResourceViewController::ResourceChanged(ITMResource&, int) {
