@@ -6,6 +6,8 @@
 #include "base/Clock.h"
 #include "gui/GuiTestSupport.h"
 #include "model/TMCategory.h"
+#include "scheduling/TMRecurrenceRule.h"
+#include "scheduling/TMRecurrenceRuleList.h"
 #include "storage/DatabaseFileStream.h"
 
 #include <QComboBox>
@@ -37,22 +39,31 @@ void choose(QRadioButton& button) {
 class ReminderWindowTest : public ::testing::Test {
 protected:
     // Tasks "Call Ann" and "Pay rent" with alarms a minute ago, "Later" with one in an hour.
-    void start() {
+    // With rentRecurs, "Pay rent" is due every day at eight.
+    void start(bool rentRecurs = false) {
         path = folder / "reminders.qeldb";
         {
             TTMFacade facade;
             ITMCategory& home = facade.GetCategoryManager()->GetRoot().AddChild();
             home.SetName("Home");
-            const auto add = [&](const char* name, TDateTime alarm) {
+            const auto add = [&](const char* name, TDateTime alarm) -> ITMTask& {
                 ITMTask& task = facade.GetTaskManager()->NewTask();
                 task.SetName(name);
                 task.SetCategory(&home);
                 task.SetNote({"Bring the papers."});
                 task.SetIsReminder(true);
                 task.SetAlarmTime(alarm);
+                return task;
             };
             add("Call Ann", now() - kMinute);
-            add("Pay rent", now() - kMinute);
+            ITMTask& rent = add("Pay rent", now() - kMinute);
+            if (rentRecurs) {
+                rent.SetIsDueDate(true);
+                rent.SetActiveRuleKind(rkDaily);
+                rent.GetRules().FindByKind(rkDaily)->SetStartDate(dateOf(now()) - 1 + encodeTime(8, 0));
+                rent.SetReminderKind(rmRelative);
+                rent.SetAlarmTime(now() - kMinute);
+            }
             add("Later", now() + 60 * kMinute);
             facade.SetStream(TDatabaseFileStream::CreateNew(path));
             facade.Save();
@@ -158,6 +169,25 @@ TEST_F(ReminderWindowTest, CheckMarksDoneAndDeleteAsksThenTheEmptyWindowCloses) 
     click(window().GetDeleteButton());
     EXPECT_EQ(task("Pay rent"), nullptr);
     EXPECT_FALSE(window().isVisible());
+}
+
+TEST_F(ReminderWindowTest, CheckingARecurringTaskCompletesItsOccurrence) {
+    start(true);
+    scan();
+    ITMTask& rent = *task("Pay rent");
+    const TDateTime due = rent.GetDueDate();
+    window().FocusRow(1);
+    ASSERT_EQ(window().FocusedId(), rent.GetId());
+    click(window().GetCheckButton());
+    EXPECT_FALSE(rent.GetDone()) << "the task itself moves on";
+    EXPECT_GT(rent.GetDueDate(), due);
+    ITMTaskManager& tasks = *run->dm().GetFacade().GetTaskManager();
+    int finished = 0;
+    for (int i = 0; i < tasks.GetCount(); ++i)
+        if (tasks.GetTask(i).GetName() == "Pay rent" && tasks.GetTask(i).GetDone())
+            ++finished;
+    EXPECT_EQ(finished, 1) << "a finished copy of the occurrence stays";
+    EXPECT_EQ(rows(), std::vector<std::string>{"Call Ann"});
 }
 
 TEST(ReminderMail, SubjectNamesCategoryTaskAndDueMoment) {
