@@ -402,62 +402,6 @@ void TTMAssignmentListController::EditOrCreateResource() {
         NewResource();
 }
 
-// ---- commands ------------------------------------------------------------------------------------
-
-bool TTMAssignmentListController::CanNewResource() const {
-    return IsTaskTabActive();
-}
-
-void TTMAssignmentListController::NewResource() {
-    if (!createResource())
-        return;
-    if (m_resources && m_resources->GetCount() > 0)
-        SetFocusedResource(&m_resources->GetResource(m_resources->GetCount() - 1));
-}
-
-bool TTMAssignmentListController::CanEditResource() const {
-    return IsTaskTabActive() && GetFocusedResource();
-}
-
-void TTMAssignmentListController::EditResource() {
-    ITMResource* resource = GetFocusedResource();
-    if (!resource) {
-        NewResource();
-        return;
-    }
-    const std::string id = resource->GetId();
-    if (!editResource(*resource) || !m_resources)
-        return;
-    const int position = m_resources->IndexOfResource(id);
-    if (position >= 0)
-        SetFocusedResource(&m_resources->GetResource(position));
-}
-
-bool TTMAssignmentListController::CanDeleteResource() const {
-    return IsTaskTabActive() && GetFocusedResource();
-}
-
-void TTMAssignmentListController::DeleteResource() {
-    if (ITMResource* resource = GetFocusedResource())
-        deleteResource(*resource);
-}
-
-bool TTMAssignmentListController::CanSendToDoLists() const {
-    return HasSendToDoListsHandler() && IsTaskTabActive() && hasSelectedRows();
-}
-
-void TTMAssignmentListController::SendToDoLists() {
-    sendToDoLists(GetSelectedResources());
-}
-
-bool TTMAssignmentListController::CanPublishToDoLists() const {
-    return HasPublishToDoListsHandler() && IsTaskTabActive() && hasSelectedRows();
-}
-
-void TTMAssignmentListController::PublishToDoLists() {
-    publishToDoLists(GetSelectedResources());
-}
-
 // ---- refreshing ----------------------------------------------------------------------------------
 
 bool TTMAssignmentListController::deferred() const {

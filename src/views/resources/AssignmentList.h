@@ -133,17 +133,6 @@ public:
     // A double click: a new resource without a focused row, else the focused one edited.
     void EditOrCreateResource();
 
-    bool CanNewResource() const;
-    void NewResource();
-    bool CanEditResource() const;
-    void EditResource();
-    bool CanDeleteResource() const;
-    void DeleteResource();
-    bool CanSendToDoLists() const;
-    void SendToDoLists();
-    bool CanPublishToDoLists() const;
-    void PublishToDoLists();
-
     void Refresh();
 
     // IResourceEventListener
@@ -173,7 +162,11 @@ private:
     TTaskRefList targetTasks() const;
     void refreshKeeping(const std::vector<std::string>& selected, const std::string& focused);
     std::vector<std::string> selectedIds() const;
-    bool hasSelectedRows() const;
+    bool isListShown() const override { return IsTaskTabActive(); }
+    ITMResource* focusedResource() const override { return GetFocusedResource(); }
+    void focusResource(ITMResource& resource) override { SetFocusedResource(&resource); }
+    TResourceRefList selectedResources() const override { return GetSelectedResources(); }
+    bool hasSelectedRows() const override;
     void registerCommands();
 
     TTMAssignmentGridModel m_model;

@@ -28,6 +28,64 @@ ITMResourceManager* TTMResourceListCtrl::GetResourceManager() const {
     return GetFacade() ? GetFacade()->GetResourceManager() : nullptr;
 }
 
+bool TTMResourceListCtrl::CanNewResource() const {
+    return isListShown();
+}
+
+void TTMResourceListCtrl::NewResource() {
+    if (!createResource())
+        return;
+    // The new resource is the last one.
+    ITMResourceManager* resources = GetResourceManager();
+    if (resources && resources->GetCount() > 0)
+        focusResource(resources->GetResource(resources->GetCount() - 1));
+}
+
+bool TTMResourceListCtrl::CanEditResource() const {
+    return isListShown() && focusedResource();
+}
+
+void TTMResourceListCtrl::EditResource() {
+    ITMResource* resource = focusedResource();
+    if (!resource) {
+        NewResource();
+        return;
+    }
+    // The dialog ran a message loop: the resource is looked up again.
+    const std::string id = resource->GetId();
+    ITMResourceManager* resources = GetResourceManager();
+    if (!editResource(*resource) || !resources)
+        return;
+    const int position = resources->IndexOfResource(id);
+    if (position >= 0)
+        focusResource(resources->GetResource(position));
+}
+
+bool TTMResourceListCtrl::CanDeleteResource() const {
+    return isListShown() && focusedResource();
+}
+
+void TTMResourceListCtrl::DeleteResource() {
+    if (ITMResource* resource = focusedResource())
+        deleteResource(*resource);
+}
+
+bool TTMResourceListCtrl::CanSendToDoLists() const {
+    return HasSendToDoListsHandler() && isListShown() && hasSelectedRows();
+}
+
+void TTMResourceListCtrl::SendToDoLists() {
+    sendToDoLists(selectedResources());
+}
+
+bool TTMResourceListCtrl::CanPublishToDoLists() const {
+    return HasPublishToDoListsHandler() && isListShown() && hasSelectedRows();
+}
+
+void TTMResourceListCtrl::PublishToDoLists() {
+    publishToDoLists(selectedResources());
+}
+
 void TTMResourceListCtrl::CanExecute(bool& allowed) {
     allowed = allowed && GetFacade() && GetFacade()->IsOpen();
 }
@@ -182,62 +240,7 @@ bool TTMResourceViewController::hasSelectedRows() const {
     return m_selection && !m_selection->selectedRows().isEmpty();
 }
 
-// ---- commands ------------------------------------------------------------------------------------
-
-bool TTMResourceViewController::CanNewResource() const {
-    return IsResourceTabActive();
-}
-
-void TTMResourceViewController::NewResource() {
-    if (!createResource())
-        return;
-    // The new resource is the last one.
-    if (m_manager && m_manager->GetCount() > 0)
-        SetFocusedResource(&m_manager->GetResource(m_manager->GetCount() - 1));
-}
-
-bool TTMResourceViewController::CanEditResource() const {
-    return IsResourceTabActive() && GetFocusedResource();
-}
-
-void TTMResourceViewController::EditResource() {
-    ITMResource* resource = GetFocusedResource();
-    if (!resource) {
-        NewResource();
-        return;
-    }
-    const std::string id = resource->GetId();
-    if (!editResource(*resource) || !m_manager)
-        return;
-    const int position = m_manager->IndexOfResource(id);
-    if (position >= 0)
-        SetFocusedResource(&m_manager->GetResource(position));
-}
-
-bool TTMResourceViewController::CanDeleteResource() const {
-    return IsResourceTabActive() && GetFocusedResource();
-}
-
-void TTMResourceViewController::DeleteResource() {
-    if (ITMResource* resource = GetFocusedResource())
-        deleteResource(*resource);
-}
-
-bool TTMResourceViewController::CanSendToDoLists() const {
-    return HasSendToDoListsHandler() && IsResourceTabActive() && hasSelectedRows();
-}
-
-void TTMResourceViewController::SendToDoLists() {
-    sendToDoLists(GetSelectedResources());
-}
-
-bool TTMResourceViewController::CanPublishToDoLists() const {
-    return HasPublishToDoListsHandler() && IsResourceTabActive() && hasSelectedRows();
-}
-
-void TTMResourceViewController::PublishToDoLists() {
-    publishToDoLists(GetSelectedResources());
-}
+// ---- the e-mail link ------------------------------------------------------------------------------
 
 QString TTMResourceViewController::MailLinkText(const ITMResource& resource) {
     QString name = toQString(resource.GetName());

@@ -57,9 +57,29 @@ public:
     bool HasSendToDoListsHandler() const { return static_cast<bool>(m_send); }
     bool HasPublishToDoListsHandler() const { return static_cast<bool>(m_publish); }
 
+    // The resource commands of the list, each enabled rule, then the operation; a list offers them
+    // only while it is shown. Edit without a focused resource makes a new one.
+    bool CanNewResource() const;
+    void NewResource();
+    bool CanEditResource() const;
+    void EditResource();
+    bool CanDeleteResource() const;
+    void DeleteResource();
+    bool CanSendToDoLists() const;
+    void SendToDoLists();
+    bool CanPublishToDoLists() const;
+    void PublishToDoLists();
+
 protected:
     // The commands need an open database.
     void CanExecute(bool& allowed) override;
+
+    // What the commands ask of the list.
+    virtual bool isListShown() const = 0;
+    virtual ITMResource* focusedResource() const = 0;
+    virtual void focusResource(ITMResource& resource) = 0;
+    virtual TResourceRefList selectedResources() const = 0;
+    virtual bool hasSelectedRows() const = 0;
 
     // The dialog in new mode; true when a resource was added.
     bool createResource();
@@ -113,18 +133,6 @@ public:
     // The resources of the selected rows, in selection order.
     TResourceRefList GetSelectedResources() const;
 
-    // Commands: each enabled rule, then the operation.
-    bool CanNewResource() const;
-    void NewResource();
-    bool CanEditResource() const;
-    void EditResource();
-    bool CanDeleteResource() const;
-    void DeleteResource();
-    bool CanSendToDoLists() const;
-    void SendToDoLists();
-    bool CanPublishToDoLists() const;
-    void PublishToDoLists();
-
     // A click on the resource's e-mail address.
     void ClickEMail(const ITMResource& resource);
     // The text handed to the shell: "mailto:" with the name (blanks as "%20") and the address in
@@ -146,13 +154,17 @@ public:
 
 protected:
     void FacadeChanged() override;
+    bool isListShown() const override { return IsResourceTabActive(); }
+    ITMResource* focusedResource() const override { return GetFocusedResource(); }
+    void focusResource(ITMResource& resource) override { SetFocusedResource(&resource); }
+    TResourceRefList selectedResources() const override { return GetSelectedResources(); }
+    bool hasSelectedRows() const override;
 
 private:
     bool deferred() const;
     // Reads the rows again, keeping the focused and selected resources by identifier.
     void refreshKeeping(std::vector<std::string> selected, std::string focused);
     std::vector<std::string> selectedIds() const;
-    bool hasSelectedRows() const;
     void registerCommands();
 
     TTMResourceDataSource m_source;
