@@ -79,34 +79,9 @@ std::string caFile(const TMessagingArgs& args) {
 }
 
 TSmtpSettings smtpSettingsOf(const TTMApplicationPropManager& s, const TMessagingArgs& args) {
-    TSmtpSettings smtp;
-    smtp.Host = s.GetSmtpHost();
-    smtp.Port = s.GetSmtpPort();
-    smtp.User = s.GetSmtpUser();
-    smtp.Password = s.GetSmtpPassword();
-    smtp.AuthType = s.GetSmtpType();
-    smtp.SenderName = s.GetSmtpSenderName();
-    smtp.SenderEMail = s.GetSmtpSenderEMail();
+    TSmtpSettings smtp = SmtpSettingsOf(s);
     smtp.CAFile = caFile(args);
     return smtp;
-}
-
-TFtpSettings ftpSettingsOf(const TTMApplicationPropManager& s) {
-    TFtpSettings ftp;
-    ftp.Host = s.GetFtpHost();
-    ftp.Port = s.GetFtpPort();
-    ftp.User = s.GetFtpUser();
-    ftp.Password = s.GetFtpPassword();
-    ftp.Outdir = s.GetFtpOutdir();
-    ftp.HTTPAdress = s.GetFtpHTTPAdress();
-    ftp.SendNotify = s.GetFtpSendNotify();
-    ftp.Proxy.Using = s.GetFtpProxyUsing();
-    ftp.Proxy.Host = s.GetFtpProxyHost();
-    ftp.Proxy.Port = s.GetFtpProxyPort();
-    ftp.Proxy.User = s.GetFtpProxyUser();
-    ftp.Proxy.Password = s.GetFtpProxyPassword();
-    ftp.Proxy.Type = s.GetFtpProxyType();
-    return ftp;
 }
 
 // The resources named on the command line (by identifier or by exact name), in that order.
@@ -201,7 +176,7 @@ int commandPublish(const TMessagingArgs& args) {
     TMailQueue mails(host);
     mails.ApplySettings(smtpSettingsOf(settings.manager, args));
     TUploadQueue uploads(host);
-    uploads.ApplySettings(ftpSettingsOf(settings.manager));
+    uploads.ApplySettings(FtpSettingsOf(settings.manager));
     const TPublishResult result = PublishToDoLists(uploads, mails, *db.facade.GetAssignmentManager(),
                                                    settings.manager.GetTaskColumnList(), resources);
     printLine({{"result", resultName(result.Upload)}, {"notices", resultName(result.Notices)}});

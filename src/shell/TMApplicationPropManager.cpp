@@ -431,4 +431,34 @@ void TTMApplicationPropManager::loadHotKeys() {
     });
 }
 
+TSmtpSettings SmtpSettingsOf(const TTMApplicationPropManager& s) {
+    TSmtpSettings smtp;
+    smtp.Host = s.GetSmtpHost();
+    smtp.Port = s.GetSmtpPort();
+    smtp.User = s.GetSmtpUser();
+    smtp.Password = s.GetSmtpPassword();
+    smtp.AuthType = s.GetSmtpType();
+    smtp.SenderName = s.GetSmtpSenderName();
+    smtp.SenderEMail = s.GetSmtpSenderEMail();
+    return smtp;
+}
+
+TFtpSettings FtpSettingsOf(const TTMApplicationPropManager& s) {
+    TFtpSettings ftp;
+    ftp.Host = s.GetFtpHost();
+    ftp.Port = s.GetFtpPort();
+    ftp.User = s.GetFtpUser();
+    ftp.Password = s.GetFtpPassword();
+    ftp.Outdir = s.GetFtpOutdir();
+    ftp.HTTPAdress = s.GetFtpHTTPAdress();
+    ftp.SendNotify = s.GetFtpSendNotify();
+    ftp.Proxy.Using = s.GetFtpProxyUsing();
+    ftp.Proxy.Host = s.GetFtpProxyHost();
+    ftp.Proxy.Port = s.GetFtpProxyPort();
+    ftp.Proxy.User = s.GetFtpProxyUser();
+    ftp.Proxy.Password = s.GetFtpProxyPassword();
+    ftp.Proxy.Type = s.GetFtpProxyType();
+    return ftp;
+}
+
 } // namespace qel

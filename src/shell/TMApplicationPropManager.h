@@ -8,6 +8,8 @@
 // keys.
 
 #include "database/FormatConstants.h"
+#include "messaging/FtpClient.h"
+#include "messaging/SmtpClient.h"
 #include "model/TaskColumnList.h"
 
 #include <cstdint>
@@ -252,5 +254,9 @@ private:
     TChangeCallback m_onSmtpChange;
     TChangeCallback m_onFtpChange;
 };
+
+// The SMTP and FTP clients' settings from the program's settings.
+TSmtpSettings SmtpSettingsOf(const TTMApplicationPropManager& settings);
+TFtpSettings FtpSettingsOf(const TTMApplicationPropManager& settings);
 
 } // namespace qel

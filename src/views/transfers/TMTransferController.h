@@ -103,8 +103,4 @@ private:
     TTransferRunner m_runner;
 };
 
-// The clients' settings from the program's settings.
-TSmtpSettings SmtpSettingsOf(const TTMApplicationPropManager& settings);
-TFtpSettings FtpSettingsOf(const TTMApplicationPropManager& settings);
-
 } // namespace qel
