@@ -348,13 +348,6 @@ TResourceRefList TTMAssignmentListController::GetSelectedResources() const {
     return resources;
 }
 
-std::vector<std::string> TTMAssignmentListController::selectedIds() const {
-    std::vector<std::string> ids;
-    for (const ITMResource* resource : GetSelectedResources())
-        ids.push_back(resource->GetId());
-    return ids;
-}
-
 bool TTMAssignmentListController::hasSelectedRows() const {
     return m_selection && !m_selection->selectedRows().isEmpty();
 }

@@ -161,7 +161,6 @@ private:
     // The selected tasks of the task list, or the current task alone.
     TTaskRefList targetTasks() const;
     void refreshKeeping(const std::vector<std::string>& selected, const std::string& focused);
-    std::vector<std::string> selectedIds() const;
     bool isListShown() const override { return IsTaskTabActive(); }
     ITMResource* focusedResource() const override { return GetFocusedResource(); }
     void focusResource(ITMResource& resource) override { SetFocusedResource(&resource); }

@@ -28,6 +28,13 @@ ITMResourceManager* TTMResourceListCtrl::GetResourceManager() const {
     return GetFacade() ? GetFacade()->GetResourceManager() : nullptr;
 }
 
+std::vector<std::string> TTMResourceListCtrl::selectedIds() const {
+    std::vector<std::string> ids;
+    for (const ITMResource* resource : selectedResources())
+        ids.push_back(resource->GetId());
+    return ids;
+}
+
 bool TTMResourceListCtrl::CanNewResource() const {
     return isListShown();
 }
@@ -227,13 +234,6 @@ TResourceRefList TTMResourceViewController::GetSelectedResources() const {
         if (ITMResource* resource = m_model.ResourceOf(index))
             resources.push_back(resource);
     return resources;
-}
-
-std::vector<std::string> TTMResourceViewController::selectedIds() const {
-    std::vector<std::string> ids;
-    for (const ITMResource* resource : GetSelectedResources())
-        ids.push_back(resource->GetId());
-    return ids;
 }
 
 bool TTMResourceViewController::hasSelectedRows() const {

@@ -80,6 +80,8 @@ protected:
     virtual void focusResource(ITMResource& resource) = 0;
     virtual TResourceRefList selectedResources() const = 0;
     virtual bool hasSelectedRows() const = 0;
+    // The identifiers of the selected resources, to find them again after a refresh.
+    std::vector<std::string> selectedIds() const;
 
     // The dialog in new mode; true when a resource was added.
     bool createResource();
@@ -164,7 +166,6 @@ private:
     bool deferred() const;
     // Reads the rows again, keeping the focused and selected resources by identifier.
     void refreshKeeping(std::vector<std::string> selected, std::string focused);
-    std::vector<std::string> selectedIds() const;
     void registerCommands();
 
     TTMResourceDataSource m_source;
