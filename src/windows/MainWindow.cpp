@@ -24,6 +24,7 @@
 #include "views/taskgrid/TaskGridView.h"
 #include "windows/NavigationBar.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -45,6 +46,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -751,14 +753,24 @@ void TFrmMain::createDueDateMenu() {
     auto* holder = new QWidgetAction(m_dueDateMenu);
     holder->setDefaultWidget(m_dueDateCalendar);
     m_dueDateMenu->addAction(holder);
-    connect(m_dueDateCalendar, &QCalendarWidget::clicked, this, [this](QDate date) {
-        m_dueDateMenu->close();
-        if (QMenu* parent = qobject_cast<QMenu*>(m_dueDateMenu->parentWidget()))
-            parent->close();
+    // A click on a day, or Enter on the day the arrow keys moved to, picks it and closes every open
+    // menu (the picker sits in a submenu of the Tasks menu or of the grid's context menu).
+    const auto pick = [this](QDate date) {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
         TTMTaskViewController& list = m_dm.GetTaskViewController();
         list.SetPickedDueDate(date.isValid() ? encodeDate(date.year(), date.month(), date.day()) : 0);
         m_dm.FindAction(QStringLiteral("ActionSetDueDateForTasks"))->Execute();
         list.SetPickedDueDate(0);
+    };
+    connect(m_dueDateCalendar, &QCalendarWidget::clicked, this, pick);
+    connect(m_dueDateCalendar, &QCalendarWidget::activated, this, pick);
+    // The arrow keys belong to the calendar while the picker is open, not to the menu.
+    connect(m_dueDateMenu, &QMenu::aboutToShow, this, [this] {
+        QTimer::singleShot(0, m_dueDateCalendar, [calendar = m_dueDateCalendar] {
+            if (QWidget* days = calendar->findChild<QAbstractItemView*>())
+                days->setFocus(Qt::PopupFocusReason);
+        });
     });
     action("ActionSetDueDateForTasks")->setMenu(m_dueDateMenu);
 }

@@ -540,6 +540,23 @@ void Tdm::bindOwnCommands() {
         "ActionActivateResourceView", [this] { SetActiveView(EMainView::Resources); },
         [this](TTMAction& a) { a.setEnabled(m_view == EMainView::Tasks); });
 
+    // The header filters of the task grid are conditions of the work filter: resetting them clears
+    // every condition but the category one, which the category tree owns.
+    on(
+        "ActionResetFilter",
+        [this] {
+            TTMFilterManager* filters = m_facade->GetFilterManager();
+            if (!filters || filters->GetWorkItem().IsEmpty())
+                return;
+            TTMScopedUpdate<ITMFilterManager> bracket(*filters);
+            filters->GetWorkItem().Clear(false);
+        },
+        [this](TTMAction& a) {
+            const TTMFilterManager* filters = m_facade->GetFilterManager();
+            a.setEnabled(a.isEnabled() && m_view == EMainView::Tasks && filters &&
+                         !filters->GetWorkItem().IsEmpty());
+        });
+
     // Look and feel: kind 0 flat, 1 standard, 2 ultra-flat; the command of the current kind is checked.
     const std::pair<const char*, int> kinds[] = {
         {"ActionLookAndFeel_Flat", 0}, {"ActionLookAndFeel_Standard", 1}, {"ActionLookAndFeel_UltraFlat", 2}};

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -360,6 +361,35 @@ TEST_F(TaskListWindowTest, TheDueDatePickerSetsThePickedDayOnEverySelectedTask) 
     EXPECT_EQ(tasks.GetTask(2).GetDueDate(), at(2026, 4, 1, 12));
 }
 
+TEST_F(TaskListWindowTest, TheDueDatePickerInTheTasksMenuTakesArrowsAndEnterAndClosesTheMenus) {
+    start({{"One"}});
+    clickRow("One");
+    run->dm().UpdateActions();
+    QMenu* tasksMenu = nullptr;
+    for (QAction* entry : run->window().menuBar()->actions())
+        if (entry->menu() && entry->text() == QLatin1String("&Tasks"))
+            tasksMenu = entry->menu();
+    ASSERT_NE(tasksMenu, nullptr);
+    auto* calendar = run->window().GetDueDateMenu()->findChild<QCalendarWidget*>();
+    calendar->setSelectedDate(QDate(2026, 4, 1));
+    tasksMenu->popup(run->window().geometry().center());
+    GuiRun::settle();
+    tasksMenu->setActiveAction(&run->command("ActionSetDueDateForTasks"));
+    // Keys go where the window system sends them: to the open menu's window.
+    const auto press = [](Qt::Key key) {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup->windowHandle(), key);
+        GuiRun::settle();
+    };
+    press(Qt::Key_Right); // opens the picker
+    ASSERT_EQ(QApplication::activePopupWidget(), run->window().GetDueDateMenu());
+    press(Qt::Key_Right); // the next day, not the next menu
+    press(Qt::Key_Down);  // a week later
+    press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "every menu is closed after the pick";
+    EXPECT_EQ(facade().GetTaskManager()->GetTask(0).GetDueDate(), at(2026, 4, 9, 12));
+}
 TEST_F(TaskListWindowTest, TheContextMenuOffersTheTaskCommandsInOrder) {
     start({{"One"}});
     QStringList captions;
