@@ -30,6 +30,7 @@ LAYERS = [
     "cli",
     "src/platform",
     "src/views/framework",
+    "src/views/stylesheets",
     "src/views/transfers",
     "src/views/taskgrid",
     "src/views/categorytree",
@@ -38,6 +39,9 @@ LAYERS = [
     "src/views/resources",
     "src/views/taskeditor",
     "src/views/reminder",
+    "src/views/filterbar",
+    "src/views/find",
+    "src/views/layouts",
     "src/windows",
     "app",
 ]

@@ -297,8 +297,8 @@ void TTaskArrangement::prefetchTask(std::size_t visibleRow) const {
 }
 
 const std::vector<double>& TTaskArrangement::columnKeys(int column, bool grouped) {
-    // Only date columns compare differently while they group.
-    grouped = grouped && isTaskDateColumn(column);
+    // Only some columns compare differently while they group.
+    grouped = grouped && TTMTaskDataSource::GroupKeyDiffers(column);
     for (std::size_t i = 0; i < m_keyCache.size(); ++i)
         if (m_keyCache[i].Column == column && m_keyCache[i].Grouped == grouped) {
             // Most recently used last.

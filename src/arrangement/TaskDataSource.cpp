@@ -258,6 +258,10 @@ void TTMTaskDataSource::PrepareKeys() {
         rankCategories(m_facade->GetCategoryManager()->GetRoot(), m_categoryRank);
 }
 
+bool TTMTaskDataSource::GroupKeyDiffers(int column) {
+    return isTaskDateColumn(column) || column == tcTimeLeft;
+}
+
 bool TTMTaskDataSource::HasTextKey(int column) {
     return column >= 0 && column < kTaskColumnCount && taskGridColumn(column).Kind == ETaskColumnKind::Text;
 }
@@ -288,7 +292,10 @@ double TTMTaskDataSource::NumericKey(ITMTask& task, int column, bool grouped) co
     case ETaskColumnKind::DaysLeft:
         return hasOpenDueDate(task) ? static_cast<double>(task.GetDaysLeft()) : kNullKey;
     case ETaskColumnKind::TimeLeft:
-        // Every task sorts by its time left, also one whose cell is empty.
+        // Every task sorts by its time left, also one whose cell is empty; grouped, the tasks with an
+        // empty cell share one group.
+        if (grouped && !hasOpenDueDate(task))
+            return kNullKey;
         return key(task.GetDueDate() - m_keyNow);
     case ETaskColumnKind::Category: {
         if (!task.GetCategory())

@@ -73,8 +73,12 @@ public:
 
     // Sort keys. PrepareKeys fixes "now" and the category order for one run over many tasks. A
     // numeric key places null before every value (-infinity); grouped date columns compare by whole
-    // day. Text columns compare by TextKey instead.
+    // day. Text columns compare by TextKey instead. Grouped, every task whose cell is empty has the
+    // null key, so that they all fall into one group.
     void PrepareKeys();
+    // Whether the column's key while it groups differs from its sort key (whole days of the date
+    // columns; "Time Left", which sorts empty cells by their raw value).
+    static bool GroupKeyDiffers(int column);
     static bool HasTextKey(int column);
     double NumericKey(ITMTask& task, int column, bool grouped) const;
     // The text the column compares by. The note and the resource texts are built in storage, which

@@ -97,6 +97,21 @@ TEST_F(TaskArrangementTest, GroupingByDueDateAndTimePutsTwoTimesOfOneDayIntoOneG
     EXPECT_EQ(names(), (std::vector<std::string>{"Next day", "Evening", "Morning", "Someday"}));
 }
 
+TEST_F(TaskArrangementTest, GroupingByTimeLeftPutsEveryEmptyCellIntoOneGroup) {
+    ScopedDurationMode mode(EDurationMode::Default);
+    db.add("No due date");
+    db.add("Done early", fields().due(at(2024, 5, 10, 9, 0)).done());
+    db.add("Open", fields().due(at(2024, 5, 16, 12, 0)));
+    db.add("Done late", fields().due(at(2024, 5, 20, 9, 0)).done());
+    rows.SetGroupColumns({{tcTimeLeft, false}});
+
+    rebuild();
+    ASSERT_EQ(rows.TopGroupCount(), 2);
+    EXPECT_EQ(rows.GroupCaption(0), "Time Left:  (3)");
+    EXPECT_EQ(rows.GroupCaption(1), "Time Left: 1d 0m (1)");
+    EXPECT_EQ(names(), (std::vector<std::string>{"No due date", "Done early", "Done late", "Open"}));
+}
+
 TEST_F(TaskArrangementTest, FooterAndGroupSummariesFollowTheDisplayRules) {
     ScopedDurationMode mode(EDurationMode::Default);
     db.add("One", fields().priority(tpHigh).estimated(1.0 / 24));

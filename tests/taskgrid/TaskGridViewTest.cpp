@@ -1,6 +1,7 @@
 #include "views/taskgrid/TaskGridView.h"
 
 #include "TaskGridTestSupport.h"
+#include "filter/TMFilterItemFieldTypes.h"
 #include "filter/TMFilterManager.h"
 #include "views/taskgrid/TMTaskViewController.h"
 
@@ -101,6 +102,83 @@ TEST_F(TaskGridViewTest, HeaderClicksSortAndTheFilterMenuWritesTheWorkFilter) {
     EXPECT_EQ(model.VisibleTaskCount(), 2);
     EXPECT_NE(db.facade.GetFilterManager()->GetWorkItem().FindField("FPriority"), nullptr);
     EXPECT_EQ(view.CreateFilterMenu(tcName), nullptr);
+}
+
+TEST_F(TaskGridViewTest, TheHeaderShowsTheSortArrowOfTheFirstSortColumn) {
+    db.add("b", fields().priority(tpHigh));
+    db.add("a", fields().priority(tpLow));
+    bind();
+    view.show();
+    view.setColumnHidden(tcNote, false);
+    TTMTaskGridModel& model = controller.GetTaskGridModel();
+    TTMTaskGridHeader& header = view.GetHeader();
+    const auto clickHeader = [&](int column) {
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                          QPoint(header.sectionViewportPosition(column) + 10, 5));
+    };
+
+    EXPECT_TRUE(header.isSortIndicatorShown());
+    EXPECT_EQ(header.sortIndicatorSection(), -1) << "nothing sorted yet";
+    clickHeader(tcPriority);
+    EXPECT_TRUE(header.isSortIndicatorShown());
+    EXPECT_EQ(header.sortIndicatorSection(), tcPriority);
+    EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder);
+    // A click on a column that cannot be sorted leaves the arrow where the sorting is.
+    clickHeader(tcNote);
+    EXPECT_EQ(header.sortIndicatorSection(), tcPriority);
+    // Sorting changed elsewhere (a layout, "Clear Sorting") moves the arrow too.
+    model.SetSortColumns({{tcName, Qt::DescendingOrder}, {tcPriority, Qt::AscendingOrder}});
+    EXPECT_EQ(header.sortIndicatorSection(), tcName);
+    EXPECT_EQ(header.sortIndicatorOrder(), Qt::DescendingOrder);
+    controller.ClearSorting();
+    EXPECT_EQ(header.sortIndicatorSection(), -1);
+}
+
+TEST_F(TaskGridViewTest, OpenGroupsStayOpenWhileTheCategoryFilterChanges) {
+    db.add("Mail", fields().category(db.work));
+    db.add("Garden", fields().category(db.home));
+    db.add("Shop", fields().category(db.home));
+    bind();
+    TTMTaskGridModel& model = controller.GetTaskGridModel();
+    model.SetGroupColumns({{tcCategory, Qt::AscendingOrder}});
+    const auto groupRow = [&](const char* caption) {
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.index(row, 0).data().toString() == QLatin1String(caption))
+                return model.index(row, 0);
+        return QModelIndex();
+    };
+    const auto filterCategory = [&](ITMCategory* category) {
+        TTMFilterManager& filters = *db.facade.GetFilterManager();
+        TTMFilterItem& work = filters.GetWorkItem();
+        auto& field = dynamic_cast<TTMFilterItemField_Array&>(*work.FindField("FCategory"));
+        field.Clear();
+        if (category)
+            field.AddKey(category->GetId(), category->GetName());
+        filters.NotifyChanged();
+    };
+    ASSERT_TRUE(groupRow("Category: Home (2)").isValid());
+    view.expand(groupRow("Category: Home (2)"));
+    view.expand(groupRow("Category: Work (1)"));
+
+    // "Work" is filtered out and comes back; "Home" stays; both are still open, "Work" again.
+    filterCategory(db.home);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(view.isExpanded(groupRow("Category: Home (2)")));
+    filterCategory(nullptr);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_TRUE(view.isExpanded(groupRow("Category: Home (2)")));
+    EXPECT_TRUE(view.isExpanded(groupRow("Category: Work (1)")));
+
+    // A group the user closed stays closed; "Collapse All" closes them for good.
+    view.collapse(groupRow("Category: Work (1)"));
+    filterCategory(db.home);
+    filterCategory(nullptr);
+    EXPECT_FALSE(view.isExpanded(groupRow("Category: Work (1)")));
+    EXPECT_TRUE(view.isExpanded(groupRow("Category: Home (2)")));
+    view.collapseAll();
+    filterCategory(db.work);
+    filterCategory(nullptr);
+    EXPECT_FALSE(view.isExpanded(groupRow("Category: Home (2)")));
 }
 
 } // namespace

@@ -163,7 +163,8 @@ QVariant TTMResourceGridModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::FontRole:
         if (index.column() == rcEMail) {
-            QFont font = QApplication::font();
+            // Only the underline: the rest comes from the grid's font (a style sheet's, say).
+            QFont font;
             font.setUnderline(true);
             return font;
         }

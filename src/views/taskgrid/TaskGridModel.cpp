@@ -297,6 +297,8 @@ QVariant TTMTaskGridModel::groupData(int group, int column, int role) const {
         return g.Level;
     case GroupCountRole:
         return g.RowCount;
+    case GroupKeyRole:
+        return groupKey(group);
     case SummaryTextRole:
         return summary();
     case Qt::DecorationRole:
@@ -310,6 +312,24 @@ QVariant TTMTaskGridModel::groupData(int group, int column, int role) const {
     default:
         return {};
     }
+}
+
+QString TTMTaskGridModel::groupKey(int group) const {
+    // Per level from the outermost: the column and the group's value (the text for text and
+    // category groups), as the persistent indexes identify groups.
+    QString key;
+    for (int id = group; id >= 0;) {
+        const TGroup& g = groups()[static_cast<std::size_t>(id)];
+        QString level = QString::number(g.Column) + QLatin1Char(':');
+        if (g.TextKey >= 0)
+            level += QLatin1Char('t') +
+                     QString::fromStdString(m_arrangement.GroupTexts()[static_cast<std::size_t>(g.TextKey)]);
+        else
+            level += QString::number(g.Key, 'g', 17);
+        key = key.isEmpty() ? level : level + QLatin1Char('\n') + key;
+        id = g.Parent;
+    }
+    return key;
 }
 
 bool TTMTaskGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {

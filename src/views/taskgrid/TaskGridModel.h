@@ -44,6 +44,8 @@ public:
         SummaryTextRole,              // group rows: the group summary of the column
         StruckOutRole,                // bool: the row is drawn struck out
         ColumnNameRole,               // header: the column's component name
+        GroupKeyRole,                 // group rows: the group's identity with those of its parents
+                                      // (survives refilters and rebuilds; column and value per level)
     };
 
     struct TSortColumn {
@@ -153,6 +155,7 @@ private:
     QVariant taskData(const QModelIndex& index, int role) const;
     QVariant groupData(int group, int column, int role) const;
     QString groupCaption(int group) const;
+    QString groupKey(int group) const;
     void mapPersistent(const std::vector<TPersistentRef>& refs, const std::vector<TGroup>& oldGroups,
                        const std::vector<std::string>& oldTexts, QModelIndexList& to) const;
 

@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "model/TMInterface.h"
 #include "views/framework/QtText.h"
+#include "views/stylesheets/GridStyleProperties.h"
 #include "views/taskgrid/TMTaskViewController.h"
 #include "views/taskgrid/TaskDrag.h"
 #include "views/taskgrid/TaskGridModel.h"
@@ -21,6 +22,7 @@
 #include <QStyle>
 #include <QStyleOptionProgressBar>
 #include <algorithm>
+#include <functional>
 
 namespace qel {
 
@@ -262,8 +264,14 @@ private:
 TTMTaskGridView::TTMTaskGridView(QWidget* parent)
     : QTreeView(parent), m_header(new TTMTaskGridHeader(this)), m_footer(new TTMTaskGridFooter(*this)) {
     setHeader(m_header);
-    // The tree view ties clickable sections to its own sorting, which the model does instead.
+    // The tree view ties clickable sections and the sort indicator to its own sorting (off), which
+    // the model does instead: both come back on here.
     m_header->setSectionsClickable(true);
+    m_header->setSortIndicatorShown(true);
+    connect(this, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { groupExpanded(index, true); });
+    connect(this, &QTreeView::collapsed, this,
+            [this](const QModelIndex& index) { groupExpanded(index, false); });
     setItemDelegate(new TTMTaskGridDelegate(*this));
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -371,9 +379,59 @@ void TTMTaskGridView::SetAlwaysExpand(bool expand) {
         expandAll();
 }
 
+void TTMTaskGridView::expandAll() {
+    QTreeView::expandAll();
+    // Every group is open now: remember each one.
+    if (const TTMTaskGridModel* gridModel = GetModel()) {
+        const std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
+            for (int row = 0; row < gridModel->rowCount(parent); ++row) {
+                const QModelIndex index = gridModel->index(row, 0, parent);
+                if (!gridModel->IsGroupRow(index))
+                    return;
+                m_expandedGroups.insert(index.data(TTMTaskGridModel::GroupKeyRole).toString());
+                collect(index);
+            }
+        };
+        collect(QModelIndex());
+    }
+}
+
+void TTMTaskGridView::collapseAll() {
+    QTreeView::collapseAll();
+    m_expandedGroups.clear();
+}
+
+void TTMTaskGridView::groupExpanded(const QModelIndex& index, bool expanded) {
+    if (!index.data(TTMTaskGridModel::IsGroupRowRole).toBool())
+        return;
+    const QString key = index.data(TTMTaskGridModel::GroupKeyRole).toString();
+    if (expanded)
+        m_expandedGroups.insert(key);
+    else
+        m_expandedGroups.remove(key);
+}
+
+void TTMTaskGridView::restoreExpandedGroups(const QModelIndex& parent) {
+    const TTMTaskGridModel* gridModel = GetModel();
+    if (!gridModel)
+        return;
+    for (int row = 0; row < gridModel->rowCount(parent); ++row) {
+        const QModelIndex index = gridModel->index(row, 0, parent);
+        if (!gridModel->IsGroupRow(index))
+            return;
+        if (!isExpanded(index) &&
+            m_expandedGroups.contains(index.data(TTMTaskGridModel::GroupKeyRole).toString()))
+            expand(index);
+        if (isExpanded(index))
+            restoreExpandedGroups(index);
+    }
+}
+
 void TTMTaskGridView::modelRearranged() {
     if (m_alwaysExpand)
         expandAll();
+    else if (!m_expandedGroups.isEmpty())
+        restoreExpandedGroups(QModelIndex());
     // Group levels indent the first column; it widens so that its content stays visible.
     if (const TTMTaskGridModel* gridModel = GetModel()) {
         const int first = m_header->logicalIndex(0);
@@ -398,8 +456,11 @@ void TTMTaskGridView::showSortIndicator() {
 
 void TTMTaskGridView::headerClicked(int section) {
     TTMTaskGridModel* gridModel = GetModel();
-    if (!gridModel || section < 0 || section >= kTaskColumnCount || !taskGridColumn(section).Sortable)
+    if (!gridModel || section < 0 || section >= kTaskColumnCount || !taskGridColumn(section).Sortable) {
+        // The header moved its indicator to the clicked section already: it goes back.
+        showSortIndicator();
         return;
+    }
     std::vector<TTMTaskGridModel::TSortColumn> columns = gridModel->GetSortColumns();
     const auto found =
         std::find_if(columns.begin(), columns.end(),
@@ -512,9 +573,13 @@ void TTMTaskGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
             painter->save();
             QColor colour = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
             if (!selected)
-                colour = QColor(0x2f, 0x5f, 0x9f);
+                colour = property(kPreviewTextProperty).isValid()
+                             ? property(kPreviewTextProperty).value<QColor>()
+                             : QColor(0x2f, 0x5f, 0x9f);
             painter->setPen(colour);
-            QFont font = option.font;
+            QFont font = property(kPreviewFontProperty).isValid()
+                             ? property(kPreviewFontProperty).value<QFont>()
+                             : option.font;
             font.setItalic(true);
             painter->setFont(font);
             painter->drawText(area, Qt::AlignLeft | Qt::AlignTop, note);
@@ -526,13 +591,18 @@ void TTMTaskGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
     const int indent = indentation() * (index.data(TTMTaskGridModel::GroupLevelRole).toInt() + 1);
     const QRect branch(option.rect.left() - header()->offset(), option.rect.top(), indent,
                        option.rect.height());
-    painter->fillRect(option.rect, option.palette.alternateBase());
+    // A style sheet's group row look, else the palette's.
+    const QVariant groupBackground = property(kGroupRowBackgroundProperty);
+    painter->fillRect(option.rect, groupBackground.isValid() ? QBrush(groupBackground.value<QColor>())
+                                                             : option.palette.alternateBase());
     drawBranches(painter, branch, index);
-    QFont font = option.font;
+    QFont font = property(kGroupRowFontProperty).isValid() ? property(kGroupRowFontProperty).value<QFont>()
+                                                           : option.font;
     font.setBold(true);
     painter->save();
     painter->setFont(font);
-    painter->setPen(option.palette.color(QPalette::Text));
+    const QVariant groupText = property(kGroupRowTextProperty);
+    painter->setPen(groupText.isValid() ? groupText.value<QColor>() : option.palette.color(QPalette::Text));
     QRect text = option.rect.adjusted(branch.right() + 4, 0, 0, 0);
     const QIcon picture = index.sibling(index.row(), 0).data(Qt::DecorationRole).value<QIcon>();
     if (!picture.isNull()) {

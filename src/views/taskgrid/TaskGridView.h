@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPointer>
+#include <QSet>
+#include <QString>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <memory>
@@ -70,6 +72,9 @@ public:
     // Groups open as they appear.
     bool GetAlwaysExpand() const { return m_alwaysExpand; }
     void SetAlwaysExpand(bool expand);
+    // Open and close every group; the groups keep that state across refilters.
+    void expandAll();
+    void collapseAll();
     // The footer with the summaries.
     QWidget& GetFooter() const { return *m_footer; }
 
@@ -118,11 +123,18 @@ private:
     void headerClicked(int section);
     void showSortIndicator();
     void modelRearranged();
+    // Opens again the groups under parent that the user left open, also those that were gone for a
+    // while (filtered out) and came back.
+    void restoreExpandedGroups(const QModelIndex& parent);
+    void groupExpanded(const QModelIndex& index, bool expanded);
 
     TTMTaskGridHeader* m_header;
     QWidget* m_footer;
     QPointer<TTMTaskViewController> m_controller;
     bool m_alwaysExpand = false;
+    // The open groups by their identity (GroupKeyRole): the rebuilds of a refilter keep a group's
+    // persistent index only while the group exists, and a group may vanish and come back.
+    QSet<QString> m_expandedGroups;
     bool m_showPreview = false;
     int m_previewMaxLines = 3;
     int m_dataRowHeight = 0;
