@@ -9,16 +9,26 @@
 #include "views/categorytree/CategoryList.h"
 #include "views/categorytree/CategoryTreeView.h"
 #include "views/categorytree/TMCategoryTreeController.h"
+#include "views/filterbar/FilterBar.h"
+#include "views/filterbar/TMFilterCtrl.h"
+#include "views/find/TMSearchResultController.h"
 #include "views/framework/CategoryImages.h"
 #include "views/framework/DialogBase.h"
 #include "views/framework/QtText.h"
 #include "views/framework/StatusImages.h"
+#include "views/layouts/ColumnLayoutGrid.h"
+#include "views/layouts/GridColumnMenuCtrl.h"
+#include "views/layouts/LayoutDialogs.h"
+#include "views/layouts/TMColumnLayoutController.h"
 #include "views/notes/TMTaskNoteController.h"
 #include "views/reminder/ReminderWindow.h"
 #include "views/resources/AssignmentList.h"
 #include "views/resources/ResourceDialog.h"
 #include "views/resources/ResourceGrid.h"
 #include "views/resources/TMResourceViewController.h"
+#include "views/stylesheets/ApplyStyleSheet.h"
+#include "views/stylesheets/StyleSheetPicker.h"
+#include "views/stylesheets/StyleSheetRepository.h"
 #include "views/taskgrid/TMTaskViewController.h"
 #include "views/taskgrid/TaskGridModel.h"
 #include "views/taskgrid/TaskGridView.h"
@@ -204,6 +214,8 @@ TFrmMain::TFrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
 TFrmMain::~TFrmMain() {
     qApp->removeEventFilter(this);
     RunClosingSequence();
+    // The layout controller outlives the grids it arranged.
+    m_dm.GetColumnLayoutController().Bind(lvkTaskView, nullptr);
     if (m_dm.GetMainWindow() == this)
         m_dm.SetMainWindow(nullptr);
 }
@@ -216,13 +228,19 @@ std::string TFrmMain::PlacementFile() const {
     return TMainWindowLayout::PlacementFile(m_dm.GetFolders());
 }
 
+void TFrmMain::applyStyleSheet(const TGridStyleSheet* sheet) {
+    ApplyStyleSheet(*m_taskGrid, sheet);
+    if (m_resourceGrid)
+        ApplyStyleSheet(*m_resourceGrid, sheet);
+}
+
 TMainWindowLayout& TFrmMain::layout() {
     if (!m_layout)
         m_layout = std::make_unique<TMainWindowLayout>(
             *this, m_dm.GetFolders(),
             TMainWindowLayout::TParts{m_windowBars, m_panelBars, m_navigation, m_categoryTree, m_taskGrid,
                                       &m_dm.GetTaskViewController().GetTaskGridModel(),
-                                      GetPanel(QStringLiteral("NavigationBar"))});
+                                      GetPanel(QStringLiteral("NavigationBar")), m_styleSheetPicker});
     return *m_layout;
 }
 
@@ -254,6 +272,7 @@ void TFrmMain::createCentralArea() {
     auto* resourceLayout = new QVBoxLayout(m_resourcePage);
     resourceLayout->setContentsMargins(0, 0, 0, 0);
     auto* resourceGrid = new TTMResourceGridView(m_resourcePage);
+    m_resourceGrid = resourceGrid;
     resourceGrid->setObjectName(QStringLiteral("ResourceGrid"));
     resourceGrid->setAlternatingRowColors(true);
     resourceLayout->addWidget(resourceGrid);
@@ -313,8 +332,13 @@ void TFrmMain::createMenus() {
 
     QMenu* view = bar->addMenu(tr("&View"));
     view->setObjectName(QStringLiteral("MenuView"));
-    // The style sheets apply to the grids; the picker comes with them.
-    view->addMenu(tr("&Style Sheets"))->setEnabled(false);
+    // The style sheets apply to both grids; "System" is the desktop's own look.
+    QMenu* styleSheets = view->addMenu(tr("&Style Sheets"));
+    styleSheets->setObjectName(QStringLiteral("MenuStyleSheets"));
+    m_styleSheetPicker = new TStyleSheetPicker(m_dm.GetStyleSheets(), this);
+    m_styleSheetPicker->Fill(*styleSheets);
+    connect(m_styleSheetPicker, &TStyleSheetPicker::StyleSheetChosen, this,
+            [this](const TGridStyleSheet* sheet, const QString&) { applyStyleSheet(sheet); });
     // The task grid's preview row holding the note; the task grid binds it.
     m_showNotes = new QAction(tr("Show &Notes"), this);
     m_showNotes->setObjectName(QStringLiteral("ButtonShowNotes"));
@@ -399,9 +423,16 @@ void TFrmMain::createToolBars() {
                              {"ActionNewResource", "ActionEditResource", "ActionDeleteResource",
                               "ActionSendToDoList", "ActionPutToDoListToFTP"},
                              this);
-    QToolBar* layouts =
-        bar("BarColumnLayouts", tr("Column Layouts"),
-            {"ActionColumnLayouts", "ActionSaveColumnLayoutAs", "ActionDeleteCurrentLayout"}, this);
+    QToolBar* layouts = bar("BarColumnLayouts", tr("Column Layouts"),
+                            {"ActionSaveColumnLayoutAs", "ActionDeleteCurrentLayout"}, this);
+    // The layout picker: a combo box of the active grid's layouts; choosing one applies it.
+    auto* layoutCombo = new QComboBox(layouts);
+    layoutCombo->setToolTip(action("ActionColumnLayouts")->toolTip());
+    layoutCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    layoutCombo->setMinimumContentsLength(16);
+    layouts->insertWidget(layouts->actions().value(0), layoutCombo);
+    m_dm.GetColumnLayoutController().SetComboBox(layoutCombo);
+    m_dm.GetColumnLayoutController().SetDialogParent(this);
     QToolBar* views =
         bar("BarViews", tr("Views"), {"ActionActivateTaskView", "ActionActivateResourceView"}, this);
     for (QToolBar* toolbar : {main, tasks, resource, layouts, views}) {
@@ -453,12 +484,40 @@ void TFrmMain::createPanels() {
         withBar("BarCategories", tr("Categories"),
                 {"ActionAddCategory", "ActionAddSubCategory", "ActionEditCategory", "ActionDeleteCategory"},
                 m_categoryTree));
-    QDockWidget* filters = addPanel(
-        "FiltersBar", tr("Filters Bar"), Qt::RightDockWidgetArea,
-        withBar("BarFilter", tr("Filter"),
-                {"ActionFilterCombo", "ActionFilterPresetSaveAs", "ActionFilterClear",
-                 "ActionFilterPresetDelete"},
-                placeholder(tr("Filters"), tr("The conditions of the work filter and its presets."))));
+    auto* filterBar = new TFilterBar;
+    filterBar->setObjectName(QStringLiteral("FilterBar"));
+    QDockWidget* filters = addPanel("FiltersBar", tr("Filters Bar"), Qt::RightDockWidgetArea,
+                                    withBar("BarFilter", tr("Filter"),
+                                            {"ActionFilterCombo", "ActionFilterPresetSaveAs",
+                                             "ActionFilterClear", "ActionFilterPresetDelete"},
+                                            filterBar));
+    // "Save Filter As": "New..." first, then (filled by the controller as it opens) the presets it
+    // can replace; "Filter Presets": the presets, the chosen one applied through the bar's combo.
+    auto* saveFilterAs = new QMenu(this);
+    saveFilterAs->setObjectName(QStringLiteral("MenuSaveFilterAs"));
+    saveFilterAs->addAction(action("ActionFilterPresetNew"));
+    action("ActionFilterPresetSaveAs")->setMenu(saveFilterAs);
+    auto* presets = new QMenu(this);
+    presets->setObjectName(QStringLiteral("MenuFilterPresets"));
+    connect(presets, &QMenu::aboutToShow, this, [this, presets, filterBar] {
+        presets->clear();
+        const TTMFilterManager* manager = m_dm.GetFacade().GetFilterManager();
+        const int selected = m_dm.GetFilterController().GetSelectedPreset();
+        for (int i = 0; manager && i < manager->GetPresetCount(); ++i) {
+            QAction* entry = presets->addAction(menuText(manager->GetPreset(i)->GetName()));
+            entry->setCheckable(true);
+            entry->setChecked(i == selected);
+            connect(entry, &QAction::triggered, filterBar,
+                    [filterBar, i] { filterBar->GetPresetCombo()->setCurrentIndex(i); });
+        }
+    });
+    action("ActionFilterCombo")->setMenu(presets);
+    TTMFilterCtrl& filterCtrl = m_dm.GetFilterController();
+    filterCtrl.SetFilterBar(filterBar);
+    filterCtrl.SetSaveAsMenu(saveFilterAs);
+    for (auto* button : filters->findChildren<QToolButton*>())
+        if (button->defaultAction() && button->defaultAction()->menu())
+            button->setPopupMode(QToolButton::InstantPopup);
     auto* assignmentList = new TTMAssignmentListView;
     assignmentList->setObjectName(QStringLiteral("AssignmentList"));
     QDockWidget* assignments = addPanel("ResourceAssignmentBar", tr("Resource Assignment Bar"),
@@ -494,8 +553,12 @@ void TFrmMain::createPanels() {
                           "ActionFontSizeDown", nullptr, "ActionAlignLeft", "ActionAlignCenter",
                           "ActionAlignRight", "ActionBullets"},
                          noteEdit));
+    // The hits of Find Task(s): Enter or a double click opens one, Esc hides the panel.
+    TTMSearchResultController& finder = m_dm.GetSearchResultController();
     QDockWidget* search = addPanel("SearchResult", tr("Search result"), Qt::BottomDockWidgetArea,
-                                   placeholder(tr("Search result"), tr("The tasks found by Find Task(s).")));
+                                   finder.CreateResultList(nullptr));
+    finder.SetResultPanel(search);
+    finder.SetDialogParent(this);
     tabifyDockWidget(note, search);
     note->raise();
 
@@ -616,6 +679,7 @@ void TFrmMain::openWindow() {
     bindTaskGrid();
     bindCategoryViews();
     bindResourceViews(*this, m_dm);
+    bindColumnLayouts();
     m_dm.SetActiveView(EMainView::Tasks);
     onViewChanged(EMainView::Tasks);
     m_dm.GetLifecycle().LoadOpenedDatabase();
@@ -623,6 +687,7 @@ void TFrmMain::openWindow() {
     layout().ApplyVersion();
     m_dm.UpdateActions();
     layout().LoadStoredProperties();
+    applyStyleSheet(m_styleSheetPicker->GetCurrent());
     rebuildPanelsMenu();
     m_showNotes->setChecked(m_taskGrid->GetShowPreview());
     action("ActionAlwaysExpand")->setChecked(m_taskGrid->GetAlwaysExpand());
@@ -899,7 +964,64 @@ void TFrmMain::onViewChanged(EMainView view) {
     if (QDockWidget* assignments = GetPanel(QStringLiteral("ResourceAssignmentBar")))
         assignments->setEnabled(tasks);
     m_showNotes->setEnabled(tasks && m_dm.IsDatabaseOpen());
-    // The column layout controller follows the active grid once it exists.
+    // The column layout controller follows the active grid (asking first when the layout of the
+    // grid left behind was changed).
+    bindActiveLayout();
+}
+
+void TFrmMain::bindColumnLayouts() {
+    m_taskLayoutGrid =
+        std::make_unique<TTaskGridColumnLayout>(*m_taskGrid, m_dm.GetTaskViewController().GetTaskGridModel());
+    m_resourceLayoutGrid = std::make_unique<TResourceGridColumnLayout>(*m_resourceGrid);
+    // "Tasks List Columns" and "Resource Columns": one check entry per column of that grid.
+    const auto columnMenu = [this](const char* name, IColumnLayoutGrid& grid) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QLatin1String(name) + QLatin1String("Menu"));
+        auto* control = new TGridColumnMenuCtrl(this);
+        control->SetGridView(&grid);
+        control->SetMenu(menu);
+        action(name)->setMenu(menu);
+        m_dm.SetCommandHandlers(QLatin1String(name), [](TTMAction&) {});
+    };
+    columnMenu("ActionTaskListColumns", *m_taskLayoutGrid);
+    columnMenu("ActionResourceColumns", *m_resourceLayoutGrid);
+    // "Columns...": the active grid's columns to show or hide.
+    m_dm.SetCommandHandlers(QStringLiteral("ActionColumns"), [this](TTMAction&) {
+        if (IColumnLayoutGrid* grid = activeLayoutGrid())
+            TFrmColumnChooser::Execute(*grid, this);
+    });
+    // "Layouts" in the View menu: the layouts of the combo box, the current one checked.
+    auto* layouts = new QMenu(this);
+    layouts->setObjectName(QStringLiteral("MenuColumnLayouts"));
+    connect(layouts, &QMenu::aboutToShow, this, [this, layouts] {
+        layouts->clear();
+        QComboBox* combo = m_dm.GetColumnLayoutController().GetComboBox();
+        for (int i = 0; combo && i < combo->count(); ++i) {
+            QAction* entry = layouts->addAction(menuText(combo->itemText(i).toStdString()));
+            entry->setCheckable(true);
+            entry->setChecked(i == combo->currentIndex());
+            connect(entry, &QAction::triggered, combo, [combo, i] { combo->setCurrentIndex(i); });
+        }
+    });
+    action("ActionColumnLayouts")->setMenu(layouts);
+}
+
+IColumnLayoutGrid* TFrmMain::activeLayoutGrid() const {
+    if (m_dm.GetActiveView() == EMainView::Tasks)
+        return m_taskLayoutGrid.get();
+    return m_resourceLayoutGrid.get();
+}
+
+void TFrmMain::bindActiveLayout() {
+    if (!m_taskLayoutGrid || m_closed)
+        return;
+    TTMColumnLayoutController& layouts = m_dm.GetColumnLayoutController();
+    if (!m_dm.IsDatabaseOpen()) {
+        layouts.Bind(lvkTaskView, nullptr);
+        return;
+    }
+    const bool tasks = m_dm.GetActiveView() == EMainView::Tasks;
+    layouts.Bind(tasks ? lvkTaskView : lvkResourceView, activeLayoutGrid());
 }
 
 QDockWidget* TFrmMain::GetPanel(const QString& objectName) const {
@@ -984,6 +1106,10 @@ void TFrmMain::ApplyPendingEdits() {
 }
 
 void TFrmMain::DatabaseChanged() {
+    // The views refresh from the same load after this window hears of it: the layout is applied
+    // once they have.
+    QMetaObject::invokeMethod(
+        this, [this] { bindActiveLayout(); }, Qt::QueuedConnection);
     m_showNotes->setEnabled(m_dm.GetActiveView() == EMainView::Tasks && m_dm.IsDatabaseOpen());
     showActiveLevel();
     focusFirstTask();
@@ -1003,6 +1129,8 @@ void TFrmMain::RunClosingSequence() {
         return;
     m_closed = true;
     // 1. The column layout is stored by its controller; the reminder timer stops.
+    if (m_dm.IsDatabaseOpen())
+        m_dm.GetColumnLayoutController().SaveCurrentIfModified(false);
     m_dm.StopReminderTimer();
     // 2. The style sheets are saved with the grids; the database is saved. The window closes even
     // when the save fails (which said why and left the file as it was): the changes then go to a
@@ -1011,6 +1139,11 @@ void TFrmMain::RunClosingSequence() {
     // A note typed in the note panel is kept with the database.
     if (lifecycle.IsDatabaseOpen())
         ApplyPendingEdits();
+    try {
+        m_dm.GetStyleSheets().Save(m_dm.GetFolders().DskFolder);
+    } catch (const std::exception& e) {
+        m_dm.GetPrompt().Tell(EMessageKind::Error, e.what());
+    }
     if (lifecycle.IsDatabaseOpen() && !lifecycle.SaveDatabase())
         lifecycle.SaveRescueCopy();
     // 3. The window stops listening; the settings and the layout are saved; the hot keys are

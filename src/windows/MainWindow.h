@@ -31,6 +31,10 @@ class TCategoryListPanel;
 class TCategoryTreeView;
 class TNavigationBar;
 class TTMTaskGridView;
+class TTMResourceGridView;
+class TGridStyleSheet;
+class TStyleSheetPicker;
+class IColumnLayoutGrid;
 
 class TFrmMain final : public QMainWindow, public IDatabaseLifecycleHost {
     Q_OBJECT
@@ -141,6 +145,13 @@ private:
     // filter pane) or in any text editor.
     bool focusInEditingPanel() const;
     QAction* action(const char* name) const;
+    // Both grids take the style sheet (nullptr: the desktop's own look).
+    void applyStyleSheet(const TGridStyleSheet* sheet);
+    // The column layouts: both grids' adapters, their column menus, "Columns..." and the layouts
+    // menu; the controller is bound to the active grid after each load and view change.
+    void bindColumnLayouts();
+    void bindActiveLayout();
+    IColumnLayoutGrid* activeLayoutGrid() const;
     QDockWidget* addPanel(const char* objectName, const QString& caption, Qt::DockWidgetArea area,
                           QWidget* content);
 
@@ -148,6 +159,10 @@ private:
     QStackedWidget* m_levels = nullptr;
     QWidget* m_taskPage = nullptr;
     TTMTaskGridView* m_taskGrid = nullptr;
+    TTMResourceGridView* m_resourceGrid = nullptr;
+    TStyleSheetPicker* m_styleSheetPicker = nullptr;
+    std::unique_ptr<IColumnLayoutGrid> m_taskLayoutGrid;
+    std::unique_ptr<IColumnLayoutGrid> m_resourceLayoutGrid;
     QMenu* m_taskGridMenu = nullptr;
     QMenu* m_dueDateMenu = nullptr;
     QCalendarWidget* m_dueDateCalendar = nullptr;

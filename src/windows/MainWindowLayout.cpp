@@ -4,6 +4,7 @@
 #include "shell/AppFolders.h"
 #include "views/framework/DialogBase.h"
 #include "views/framework/QtText.h"
+#include "views/stylesheets/StyleSheetPicker.h"
 #include "views/taskgrid/TaskGridModel.h"
 #include "views/taskgrid/TaskGridView.h"
 #include "windows/NavigationBar.h"
@@ -28,21 +29,11 @@ constexpr const char* kStateKey = "State";
 constexpr const char* kNavigationSection = "NavigationBar";
 constexpr const char* kTaskGridSection = "TaskGrid";
 constexpr const char* kCategoryTreeSection = "CategoryTree";
+constexpr const char* kStyleSheetSection = "StyleSheets";
+constexpr const char* kSelectedKey = "Selected";
 
-// Grouping or sorting columns as text: the columns' component names separated by commas, a "-" in
-// front of a descending one. Unknown names are skipped.
-std::string arrangementText(const std::vector<TTMTaskGridModel::TSortColumn>& columns) {
-    std::string text;
-    for (const auto& column : columns) {
-        if (!text.empty())
-            text += ',';
-        if (column.Order == Qt::DescendingOrder)
-            text += '-';
-        text += taskGridColumn(column.Column).Name;
-    }
-    return text;
-}
-
+// Grouping or sorting columns as earlier versions stored them: the columns' component names
+// separated by commas, a "-" in front of a descending one. Unknown names are skipped.
 std::vector<TTMTaskGridModel::TSortColumn> arrangementFromText(const std::string& text) {
     std::vector<TTMTaskGridModel::TSortColumn> columns;
     for (const QString& part : QString::fromStdString(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -188,7 +179,11 @@ void TMainWindowLayout::LoadStoredProperties() {
     }
     m_parts.TaskGrid->SetShowPreview(ini.ReadBool(kTaskGridSection, "Preview", false));
     m_parts.TaskGrid->SetAlwaysExpand(ini.ReadBool(kTaskGridSection, "AlwaysExpand", false));
-    // The task grid's grouping and sorting as the user left them.
+    if (m_parts.StyleSheets)
+        m_parts.StyleSheets->SetCurrentCaption(
+            QString::fromStdString(ini.ReadString(kStyleSheetSection, kSelectedKey, "System")));
+    // Grouping and sorting kept here by earlier versions: the grid starts with them, and the first
+    // column layout of a database that has none takes them over (the layouts keep them since).
     TTMTaskGridModel& model = *m_parts.TaskModel;
     model.SetGroupColumns(arrangementFromText(ini.ReadString(kTaskGridSection, "Group", "")));
     model.SetSortColumns(arrangementFromText(ini.ReadString(kTaskGridSection, "Sort", "")));
@@ -204,9 +199,12 @@ void TMainWindowLayout::storeStoredProperties() const {
                          m_parts.CategoryTree->header()->sectionSize(column));
     ini.WriteBool(kTaskGridSection, "Preview", m_parts.TaskGrid->GetShowPreview());
     ini.WriteBool(kTaskGridSection, "AlwaysExpand", m_parts.TaskGrid->GetAlwaysExpand());
-    const TTMTaskGridModel& model = *m_parts.TaskModel;
-    ini.WriteString(kTaskGridSection, "Group", arrangementText(model.GetGroupColumns()));
-    ini.WriteString(kTaskGridSection, "Sort", arrangementText(model.GetSortColumns()));
+    if (m_parts.StyleSheets)
+        ini.WriteString(kStyleSheetSection, kSelectedKey,
+                        m_parts.StyleSheets->GetCurrentCaption().toStdString());
+    // Grouping and sorting belong to the column layouts in the database now.
+    ini.DeleteKey(kTaskGridSection, "Group");
+    ini.DeleteKey(kTaskGridSection, "Sort");
     if (const QDockWidget* dock = m_parts.NavigationPanel) {
         ini.WriteBool(kNavigationSection, "Visible", !dock->isHidden());
         ini.WriteInteger(kNavigationSection, "Width", dock->width());

@@ -20,6 +20,7 @@ namespace qel {
 
 class TAppFolders;
 class TNavigationBar;
+class TStyleSheetPicker;
 class TTMTaskGridModel;
 class TTMTaskGridView;
 
@@ -42,6 +43,7 @@ public:
         TTMTaskGridView* TaskGrid = nullptr;
         TTMTaskGridModel* TaskModel = nullptr;
         QDockWidget* NavigationPanel = nullptr;
+        TStyleSheetPicker* StyleSheets = nullptr; // the chosen style sheet is stored by caption
     };
 
     TMainWindowLayout(QMainWindow& window, const TAppFolders& folders, TParts parts);

@@ -7,16 +7,20 @@
 #include "shell/StartupSequence.h"
 #include "views/categorytree/CategoryDialog.h"
 #include "views/categorytree/TMCategoryTreeController.h"
+#include "views/filterbar/TMFilterCtrl.h"
+#include "views/find/TMSearchResultController.h"
 #include "views/framework/CategoryImages.h"
 #include "views/framework/DialogBase.h"
 #include "views/framework/TMBaseCtrl.h"
 #include "views/framework/TMErrorReport.h"
+#include "views/layouts/TMColumnLayoutController.h"
 #include "views/notes/TMTaskNoteController.h"
 #include "views/recurrence/RecurrenceWizard.h"
 #include "views/reminder/ReminderWindow.h"
 #include "views/resources/AssignmentList.h"
 #include "views/resources/ResourceDialog.h"
 #include "views/resources/TMResourceViewController.h"
+#include "views/stylesheets/StyleSheetRepository.h"
 #include "views/taskgrid/TMTaskViewController.h"
 #include "views/transfers/TMTransferController.h"
 #include "windows/DatabaseDialogsQt.h"
@@ -268,6 +272,7 @@ constexpr TAccessKey kAccessKeys[] = {
     {"ActionDecreasePriority", "Decrease Priorit&y"},
     {"ActionFilterClear", "&Clear Filter"},
     {"ActionFilterCombo", "Filter &Presets"},
+    {"ActionFilterPresetNew", "&New..."},
     {"ActionFindTasks", "Fi&nd Task(s)"},
     {"ActionPasteFromClipboard", "P&aste New Task(s)"},
     {"ActionSetDueDateForTasks", "&Set Due Date for selected tasks"},
@@ -354,6 +359,9 @@ Tdm::Tdm(TAppFolders folders, QObject* parent)
         connect(app, &QApplication::focusChanged, this, &Tdm::RequestUpdate);
 
     createCommands();
+    // The user's own grid style sheets; a damaged file is skipped.
+    m_styleSheets = std::make_unique<TStyleSheetRepository>();
+    m_styleSheets->Load(m_folders.DskFolder);
 
     m_facade->SetPrompt(&GetPrompt());
     m_facade->SetClipboard(&m_clipboard);
@@ -429,6 +437,9 @@ Tdm::~Tdm() {
     m_assignmentList = nullptr;
     delete m_reminders;
     m_reminders = nullptr;
+    m_search->SetTaskManager(nullptr);
+    delete m_search;
+    m_search = nullptr;
     m_categoryLookup->SetFacade(nullptr);
     m_settings.reset();
     m_facade.reset();
@@ -589,6 +600,12 @@ void Tdm::bindOwnCommands() {
         });
 
     // Tools and help.
+    // "Save Filter As" only opens its menu ("New..." and the presets to replace).
+    on("ActionFilterPresetSaveAs", [] {});
+    on(
+        "ActionFindTasks", [this] { m_search->Find(); },
+        [this](TTMAction& a) { a.setEnabled(a.isEnabled() && m_search->CanFind()); });
+
     on("ActionShowTips", [this] { ActionShowTipsExecute(); });
     on("ActionHelp", [this] { ActionHelpExecute(); });
     on("ActionAbout", [this] { ActionAboutExecute(); });
@@ -684,6 +701,26 @@ void Tdm::createControllers() {
         });
     m_reminders->SetSendMailHandler([this] { m_transfers->SendReminderMails(); });
 
+    // The saved column layouts of the task and resource grids, kept in the database; a changed
+    // layout is saved with every database save.
+    m_columnLayouts = new TTMColumnLayoutController(this);
+    m_columnLayouts->setObjectName(QStringLiteral("ColumnLayoutController"));
+    m_columnLayouts->SetFacade(m_facade.get());
+
+    // Find Task(s) searches the task manager and lists the hits in the "Search result" panel; a hit
+    // opens in the task dialog.
+    m_search = new TTMSearchResultController(this);
+    m_search->setObjectName(QStringLiteral("SearchResultController"));
+    m_search->SetTaskManager(m_facade->GetTaskManager());
+    m_search->SetTaskViewController(m_taskView);
+    m_search->SetEditController(m_taskEditor);
+    // Its messages go where the dialogs' go (TFrmBase's prompt, which follows SetPrompt).
+
+    // The filter bar edits the work filter; the task list refilters from its events.
+    m_filterCtrl = new TTMFilterCtrl(this);
+    m_filterCtrl->setObjectName(QStringLiteral("FilterController"));
+    m_filterCtrl->SetFacade(m_facade.get());
+
     // The resource dialog, the resource grid and the assignment bar; an accepted dialog and a
     // deleted resource write the database at once.
     m_resourceEditor = new TTMResourceEditController(this);
@@ -726,6 +763,8 @@ void Tdm::bindViewCommands() {
     m_taskNote->BindCommands(find);
     m_resourceView->BindCommands(find);
     m_assignmentList->BindCommands(find);
+    m_filterCtrl->BindCommands(find);
+    m_columnLayouts->BindCommands(find);
     RequestUpdate();
 }
 

@@ -44,6 +44,10 @@ class TTMCategoryTreeController;
 class TTMAssignmentListController;
 class TTMResourceEditController;
 class TTMResourceViewController;
+class TTMSearchResultController;
+class TTMFilterCtrl;
+class TTMColumnLayoutController;
+class TStyleSheetRepository;
 class TTMReminderController;
 class TTMTaskNoteController;
 class TTMTaskViewController;
@@ -126,6 +130,15 @@ public:
     TTMResourceEditController& GetResourceEditController() const { return *m_resourceEditor; }
     TTMResourceViewController& GetResourceViewController() const { return *m_resourceView; }
     TTMAssignmentListController& GetAssignmentListController() const { return *m_assignmentList; }
+    // The column layouts of both grids; the main window binds the active grid and the combo box.
+    TTMColumnLayoutController& GetColumnLayoutController() const { return *m_columnLayouts; }
+    // The filter bar's controller; the main window hands it the bar and the "Save Filter As" menu.
+    TTMFilterCtrl& GetFilterController() const { return *m_filterCtrl; }
+    // The grid style sheets: the predefined ones and those the user defined (loaded at start, saved
+    // when the main window closes).
+    TStyleSheetRepository& GetStyleSheets() const { return *m_styleSheets; }
+    // Find Task(s) and the "Search result" panel; the main window hands it the panel.
+    TTMSearchResultController& GetSearchResultController() const { return *m_search; }
     // Category identifiers to names and pictures, kept current for every view.
     TCategoryLookupList& GetCategoryLookup() const { return *m_categoryLookup; }
     // E-mail and FTP publishing: the mail and upload transfers behind "Send task to assigned
@@ -281,6 +294,10 @@ private:
     TTMResourceViewController* m_resourceView = nullptr;
     TTMAssignmentListController* m_assignmentList = nullptr;
     TTMReminderController* m_reminders = nullptr;
+    TTMSearchResultController* m_search = nullptr;
+    TTMFilterCtrl* m_filterCtrl = nullptr;
+    TTMColumnLayoutController* m_columnLayouts = nullptr;
+    std::unique_ptr<TStyleSheetRepository> m_styleSheets;
     std::unique_ptr<TTMTransferController> m_transfers;
     std::unique_ptr<TCategoryLookupList> m_categoryLookup;
     std::function<ITMCategory*()> m_selectedCategoryQuery;

@@ -449,6 +449,8 @@ TEST_F(FilterPresetTest, CommandsNeedAnOpenDatabase) {
     ctrl.SetFacade(&closed);
     for (TTMAction* action : {&deleteAction, &comboAction, &newAction, &clearAction})
         EXPECT_FALSE(enabled(*action)) << action;
+    // The controller leaves this facade before it goes.
+    ctrl.SetFacade(nullptr);
 }
 
 TEST(FilterPresetName, TheInputWindowOffersOkOnlyWithAName) {

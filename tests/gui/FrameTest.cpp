@@ -313,8 +313,11 @@ TEST_F(FrameTest, EveryMenuEntryHasItsOwnAccessKey) {
               (QStringList{"&File", "&View", "&Tasks", "&Categories", "&Resources", "T&ools", "&Help"}));
 
     // Within each menu (the lists built from data aside: file history, categories, statuses,
-    // toolbars, panels) every entry has a letter, and no two the same.
-    const QStringList builtFromData = {"MenuChangeCategory", "MenuChangeStatus", "MenuFileHistory"};
+    // toolbars, panels, style sheets, layouts, presets, columns) every entry has a letter, and no
+    // two the same.
+    const QStringList builtFromData = {
+        "MenuChangeCategory", "MenuChangeStatus",  "MenuFileHistory",           "MenuStyleSheets",
+        "MenuColumnLayouts",  "MenuFilterPresets", "ActionTaskListColumnsMenu", "ActionResourceColumnsMenu"};
     std::function<void(QMenu&)> check = [&](QMenu& menu) {
         std::map<QChar, QString> taken;
         for (QAction* entry : menu.actions()) {
