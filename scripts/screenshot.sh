@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Takes the documentation's screenshots under a virtual X server: the main window on the demo
-# database (docs/manual/main-window.png), the task dialog and the recurrence wizard
-# (docs/screenshots/).
+# database (docs/manual/main-window.png), the task dialog, the recurrence wizard, the filter bar,
+# the search result and two style sheets (docs/screenshots/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/release -j "$(nproc)" --target qeltasks-cli qeltasks qeltasks-screenshots
+cmake --build build/release -j "$(nproc)" --target qeltasks-cli qeltasks qeltasks-screenshots \
+  qeltasks-window-screenshots
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -34,3 +35,5 @@ QEL_APP_DIR="$work/app" xvfb-run -a -s "-screen 0 1440x900x24" \
 echo "docs/screenshots/resource-view.png"
 mkdir -p docs/screenshots
 xvfb-run -a -s "-screen 0 1440x900x24" build/release/app/qeltasks-screenshots docs/screenshots
+# The window at work: the filter bar with a preset, the search result, two style sheets.
+xvfb-run -a -s "-screen 0 1440x900x24" build/release/app/qeltasks-window-screenshots docs/screenshots

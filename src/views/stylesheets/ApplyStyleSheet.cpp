@@ -128,7 +128,14 @@ void ApplyStyleSheet(QAbstractItemView& view, const TGridStyleSheet* sheet) {
     setBoth(palette, QPalette::Base, even.Background);
     setBoth(palette, QPalette::Text, even.TextColor);
     setBoth(palette, QPalette::AlternateBase, odd.Background);
-    setBoth(palette, QPalette::Window, sheet->Style(gsContent).Background);
+    // Styles draw frames (the "Done" check boxes among them) a little darker than the window colour:
+    // between the rows' background and their text, a frame shows on light and dark sheets alike.
+    const QColor& content = sheet->Style(gsContent).Background;
+    const QColor& ink = sheet->Style(gsContent).TextColor;
+    const auto mix = [](int from, int to) { return (2 * from + 3 * to) / 5; };
+    setBoth(palette, QPalette::Window,
+            QColor(mix(content.red(), ink.red()), mix(content.green(), ink.green()),
+                   mix(content.blue(), ink.blue())));
     setBoth(palette, QPalette::WindowText, sheet->Style(gsContent).TextColor);
     setBoth(palette, QPalette::Button, footer.Background);
     setBoth(palette, QPalette::ButtonText, footer.TextColor);

@@ -116,6 +116,15 @@ void TTMTaskGridHeader::mousePressEvent(QMouseEvent* event) {
 
 TTMTaskGridDelegate::TTMTaskGridDelegate(TTMTaskGridView& view) : QStyledItemDelegate(&view), m_view(view) {}
 
+void TTMTaskGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(Qt::ForegroundRole).value<QColor>() != QColor(Qt::red))
+        return;
+    // Pure red falls short of a readable contrast on white and on black alike.
+    const bool darkRows = option->palette.color(QPalette::Base).lightnessF() < 0.5;
+    option->palette.setColor(QPalette::Text, darkRows ? QColor(255, 112, 112) : QColor(192, 0, 0));
+}
+
 void TTMTaskGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& fullOption,
                                 const QModelIndex& index) const {
     const bool taskRow = !index.data(TTMTaskGridModel::IsGroupRowRole).toBool();

@@ -49,6 +49,10 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+protected:
+    // Overdue times are red in a shade that reads on the rows' background, light or dark.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
     TTMTaskGridView& m_view;
 };
