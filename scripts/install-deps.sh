@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev xvfb xauth x11-utils
   qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin qt6-multimedia-dev
   adwaita-icon-theme
+  python3-xlrd poppler-utils
 )
 
 missing=()
