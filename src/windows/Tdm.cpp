@@ -2,6 +2,8 @@
 
 #include "base/Text.h"
 #include "database/XmlExport.h"
+#include "exchange/CSVExport.h"
+#include "exchange/CSVImport.h"
 #include "model/TMUpdateBracket.h"
 #include "platform/KeychainPasswordStore.h"
 #include "shell/StartupSequence.h"
@@ -48,19 +50,30 @@
 
 namespace qel {
 
+// A file format of the export and import dialogs: the dialog's filter ("caption|pattern"), its
+// caption and pattern, and the extension with its dot.
+struct TFileFormat {
+    const char* Filter;
+    const char* FilterName;
+    const char* Pattern;
+    const char* Extension;
+};
+
 namespace {
 
 constexpr int kReminderIntervalMs = 60000;
 
 // The export's texts.
 constexpr const char* kExportDialogTitle = "Enter a filename for the export operation";
+constexpr const char* kImportDialogTitle = "Enter a filename for the import operation";
 constexpr const char* kExportFileName = "qel_export_file";
-constexpr const char* kExportFilter = "QELXML files(*.qelxml)|*.qelxml";
-constexpr const char* kExportFilterName = "QELXML files(*.qelxml)";
-constexpr const char* kExportPattern = "*.qelxml";
-constexpr const char* kExportExtension = ".qelxml";
 constexpr const char* kExportDoneQuestion =
     "Operation is successfully accomplished.\rDo you want to open the file?";
+constexpr const char* kImportDoneMessage = "Operation is successfully accomplished";
+
+constexpr TFileFormat kQelXmlFormat{"QELXML files(*.qelxml)|*.qelxml", "QELXML files(*.qelxml)", "*.qelxml",
+                                    ".qelxml"};
+constexpr TFileFormat kCsvFormat{"CSV files(*.csv)|*.csv", "CSV files(*.csv)", "*.csv", ".csv"};
 // Said when the system has no program to open a document or address with.
 constexpr const char* kCannotOpenFormat = "Cannot open '%s'.";
 
@@ -535,6 +548,8 @@ void Tdm::bindOwnCommands() {
     on("ActionSaveAs", [this] { m_lifecycle->ActionSaveAs(); });
     on("ActionDatabaseSaveCopyAs", [this] { m_lifecycle->ActionDatabaseSaveCopyAs(); });
     on("ActionExportData_XML", [this] { ActionExportData_XMLExecute(); });
+    on("ActionExportCSV", [this] { ActionExportCSVExecute(); });
+    on("ActionImportCSV", [this] { ActionImportCSVExecute(); });
     on(
         "ActionPasteFromClipboard", [this] { ActionPasteFromClipboardExecute(); },
         [](TTMAction& a) {
@@ -958,26 +973,48 @@ void Tdm::bindTransferCommands() {
 
 // --- command handlers ---
 
-void Tdm::ActionExportData_XMLExecute() {
+namespace {
+
+TFileDialogParams fileDialogParams(const char* title, const TFileFormat& format,
+                                   const std::string& folderOf) {
     TFileDialogParams params;
-    params.Title = kExportDialogTitle;
-    params.Filter = kExportFilter;
-    params.FilterName = kExportFilterName;
-    params.Pattern = kExportPattern;
-    params.DefaultExtension = kExportExtension;
-    const std::filesystem::path database(m_settings->GetLastOpened());
+    params.Title = title;
+    params.Filter = format.Filter;
+    params.FilterName = format.FilterName;
+    params.Pattern = format.Pattern;
+    params.DefaultExtension = format.Extension;
+    const std::filesystem::path database(folderOf);
     params.InitialPath = (database.has_parent_path() ? database.parent_path() / kExportFileName
                                                      : std::filesystem::path(kExportFileName))
                              .string();
-    const std::optional<std::string> chosen = GetDialogs().AskSaveFileName(params);
+    return params;
+}
+
+} // namespace
+
+std::optional<std::string> Tdm::askExportFileName(const TFileFormat& format) {
+    const std::optional<std::string> chosen = GetDialogs().AskSaveFileName(
+        fileDialogParams(kExportDialogTitle, format, m_settings->GetLastOpened()));
     if (!chosen || chosen->empty())
-        return;
+        return std::nullopt;
     std::string path = *chosen;
     if (std::filesystem::path(path).extension().empty())
-        path += kExportExtension;
+        path += format.Extension;
+    return path;
+}
+
+void Tdm::offerToOpen(const std::string& path) {
+    if (GetPrompt().Ask(kExportDoneQuestion))
+        openDocument(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+void Tdm::ActionExportData_XMLExecute() {
+    const std::optional<std::string> path = askExportFileName(kQelXmlFormat);
+    if (!path)
+        return;
     try {
         m_facade->ExportToXml(m_xmlDocument);
-        SaveXmlDocument(m_xmlDocument, path);
+        SaveXmlDocument(m_xmlDocument, *path);
     } catch (const std::exception& e) {
         // The file was not written (or not completely): the user must know.
         GetPrompt().Tell(EMessageKind::Error, e.what());
@@ -985,8 +1022,47 @@ void Tdm::ActionExportData_XMLExecute() {
         return;
     }
     m_xmlDocument.reset();
-    if (GetPrompt().Ask(kExportDoneQuestion))
-        openDocument(QUrl::fromLocalFile(QString::fromStdString(path)));
+    offerToOpen(*path);
+}
+
+void Tdm::ActionExportCSVExecute() {
+    const std::optional<std::string> path = askExportFileName(kCsvFormat);
+    if (!path)
+        return;
+    try {
+        // The file is replaced whole or not at all.
+        writeTasksCSVFile(*m_facade->GetTaskManager(), *path);
+    } catch (const std::exception& e) {
+        GetPrompt().Tell(EMessageKind::Error, e.what());
+    }
+}
+
+void Tdm::ActionImportCSVExecute() {
+    TFileDialogParams params = fileDialogParams(kImportDialogTitle, kCsvFormat, m_settings->GetLastOpened());
+    params.InitialPath = std::filesystem::path(params.InitialPath).parent_path().string();
+    const std::optional<std::string> path = GetDialogs().AskOpenFileName(params);
+    if (!path || path->empty())
+        return;
+    std::string error;
+    bool imported = false;
+    {
+        // A large file takes a moment: the status line says what is going on meanwhile.
+        ShowProgress("Importing tasks from " + std::filesystem::path(*path).filename().string() + " ...");
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        TTMUpdateBracket bracket(*m_facade);
+        imported = importTasksFromCSVFile(*m_facade, *path, error);
+        QGuiApplication::restoreOverrideCursor();
+        ShowProgress({});
+    }
+    if (!imported) {
+        // Nothing of the file was taken: the database is as it was.
+        GetPrompt().Tell(EMessageKind::Error, "The file " + *path + " cannot be imported: " + error);
+        return;
+    }
+    if (IsDatabaseOpen())
+        m_lifecycle->SaveDatabase();
+    GetPrompt().Tell(EMessageKind::Information, kImportDoneMessage);
 }
 
 void Tdm::ActionShowTipsExecute() {

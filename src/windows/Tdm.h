@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ namespace qel {
 
 class TCategoryLookupList;
 class TFrmMain;
+struct TFileFormat;
 class TTMCategoryEditController;
 class TTMCategoryTreeController;
 class TTMAssignmentListController;
@@ -237,8 +239,16 @@ private:
     void createTransfers();
     void bindTransferCommands();
 
+    // The export's save dialog for the format: the chosen path, with the format's extension when
+    // none was typed; nothing when cancelled.
+    std::optional<std::string> askExportFileName(const TFileFormat& format);
+    // "Operation is successfully accomplished. Do you want to open the file?"
+    void offerToOpen(const std::string& path);
+
     // Command handlers.
     void ActionExportData_XMLExecute();
+    void ActionExportCSVExecute();
+    void ActionImportCSVExecute();
     void ActionShowTipsExecute();
     void ActionHelpExecute();
     void ActionAboutExecute();
