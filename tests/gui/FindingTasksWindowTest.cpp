@@ -6,6 +6,7 @@
 #include "filter/TMFilterManager.h"
 #include "gui/GuiTestSupport.h"
 #include "model/ColumnsLayoutStore.h"
+#include "shell/IniFile.h"
 #include "storage/DatabaseFileStream.h"
 #include "views/filterbar/FilterBar.h"
 #include "views/filterbar/TMFilterCtrl.h"
@@ -30,6 +31,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace qel::test {
@@ -273,6 +276,27 @@ TEST_F(FindingTasksWindowTest, ASavedLayoutComesBackAfterRearrangingAndAfterARes
     EXPECT_TRUE(grid().isColumnHidden(tcPriority));
     ASSERT_EQ(model().GetGroupColumns().size(), 1u);
     EXPECT_EQ(grid().header()->sectionSize(tcName), 333);
+}
+
+TEST_F(FindingTasksWindowTest, GroupingKeptByAnEarlierVersionMovesIntoTheFirstLayout) {
+    // Earlier versions kept the task grid's grouping and sorting with the window's properties.
+    const std::filesystem::path store = folder / "app/Dsk/Storeqeltasks.dsk";
+    std::filesystem::create_directories(store.parent_path());
+    std::ofstream(store)
+        << "[TaskGrid]\nGroup=gridTaskViewColumnTaskStatus\nSort=-gridTaskViewColumnTasksName\n";
+    start();
+    auto* combo = window().findChild<QComboBox*>(QStringLiteral("ColumnLayoutCombo"));
+    EXPECT_EQ(combo->currentText(), "Default Task View Layout");
+    ASSERT_EQ(model().GetGroupColumns().size(), 1u);
+    EXPECT_EQ(model().GetGroupColumns()[0].Column, tcStatus);
+
+    restart();
+    EXPECT_FALSE(TIniFile::Load(store.string()).HasKey("TaskGrid", "Group"));
+    ASSERT_EQ(model().GetGroupColumns().size(), 1u) << "the layout in the database keeps it now";
+    EXPECT_EQ(model().GetGroupColumns()[0].Column, tcStatus);
+    ASSERT_EQ(model().GetSortColumns().size(), 1u);
+    EXPECT_EQ(model().GetSortColumns()[0].Column, tcName);
+    EXPECT_EQ(model().GetSortColumns()[0].Order, Qt::DescendingOrder);
 }
 
 TEST_F(FindingTasksWindowTest, TheChosenStyleSheetColoursBothGridsAndIsKeptBetweenRuns) {
