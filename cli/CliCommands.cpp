@@ -49,6 +49,11 @@ commands:
   import-csv FILE IN        imports a CSV file (new tasks, or updates by "id") and saves
   report-html FILE OUT [--resource NAME] [--title T] [--columns VISIBILITY]
                             the HTML task report of all tasks, or of a resource's open tasks
+  export-view FILE OUT --format xls|html|txt|xml [--layout NAME] [--group CAPTION,...]
+                     [--preset NAME | --work-filter]
+                            the task list as the grid shows it with the column layout (the current
+                            one by default; --group groups by those columns instead), the filter,
+                            as a spreadsheet, web page, text or XML file
   send-todo FILE RESOURCE... --settings INI [--ca-file PEM]
                             mails each resource (name or id) its to-do list over SMTP
   publish FILE RESOURCE... --settings INI [--ca-file PEM]
@@ -298,11 +303,13 @@ int run(const std::vector<std::string>& args) {
         {"export-csv", exchangeCommand(commandExportCsv)},
         {"import-csv", exchangeCommand(commandImportCsv)},
         {"report-html", exchangeCommand(commandReportHtml)},
+        {"export-view", exchangeCommand(commandExportView)},
         {"send-todo", messagingCommand(commandSendTodo)},
         {"publish", messagingCommand(commandPublish)},
     };
-    const std::set<std::string> valueOptions = {"--tasks", "--seed",    "--preset",   "--resource",
-                                                "--title", "--columns", "--settings", "--ca-file"};
+    const std::set<std::string> valueOptions = {"--tasks",  "--seed",    "--preset",   "--resource",
+                                                "--title",  "--columns", "--settings", "--ca-file",
+                                                "--format", "--layout",  "--group"};
     std::optional<std::string> command;
     Options options;
     std::shared_ptr<const IClock> fixedClock;

@@ -6,6 +6,10 @@
 #include "exchange/CSVExport.h"
 #include "exchange/CSVImport.h"
 #include "exchange/TaskToHTML.h"
+#include "exchange/ViewExport.h"
+#include "exchange/ViewTables.h"
+#include "filter/TMFilterManager.h"
+#include "model/ColumnsLayoutStore.h"
 #include "storage/AtomicFile.h"
 
 #include <algorithm>
@@ -118,6 +122,88 @@ int commandReportHtml(const TExchangeArgs& args) {
         title = given->second;
     writeFileAtomically(args.positional[1], tasksToHTMLText(columns, tasks, title));
     printJson({{"written", args.positional[1]}, {"tasks", static_cast<int>(tasks.size())}, {"title", title}});
+    return kExitSuccess;
+}
+
+int commandExportView(const TExchangeArgs& args) {
+    if (args.positional.size() != 2)
+        usage("export-view needs FILE and OUT");
+    const auto format = args.values.find("--format");
+    if (format == args.values.end())
+        usage("export-view needs --format xls, html, txt or xml");
+    const std::map<std::string, EViewExportFormat> formats = {{"xls", EViewExportFormat::Xls},
+                                                              {"html", EViewExportFormat::Html},
+                                                              {"txt", EViewExportFormat::Text},
+                                                              {"xml", EViewExportFormat::Xml}};
+    const auto chosen = formats.find(format->second);
+    if (chosen == formats.end())
+        usage("--format takes xls, html, txt or xml");
+    const auto preset = args.values.find("--preset");
+    const bool workFilter = args.values.count("--work-filter") != 0;
+    if (preset != args.values.end() && workFilter)
+        usage("export-view takes --preset or --work-filter, not both");
+    TOpenDatabase db;
+    openDatabase(db, args.positional[0], args.password);
+
+    // The columns, grouping and sorting: the named layout, else the current task layout, else the
+    // grid as it starts.
+    TSTColumnListList& layouts = db.facade.GetColumnLayouts();
+    const TSTColumnList* layout = nullptr;
+    if (const auto named = args.values.find("--layout"); named != args.values.end()) {
+        layout = layouts.Find(named->second);
+        if (!layout || layout->ViewKind != lvkTaskView)
+            throw TCliError(kExitFailure, "no task view column layout is named " + named->second);
+    } else {
+        layout = layouts.GetCurrent(lvkTaskView);
+    }
+    TTaskViewSetup setup = layout ? taskViewSetupFromLayout(*layout) : defaultTaskViewSetup();
+    // --group "Status,Priority": grouping by these captions instead, the outermost first.
+    if (const auto group = args.values.find("--group"); group != args.values.end()) {
+        setup.Grouping.clear();
+        std::size_t start = 0;
+        while (start <= group->second.size()) {
+            const std::size_t comma = std::min(group->second.find(',', start), group->second.size());
+            const std::string caption = group->second.substr(start, comma - start);
+            const int column = taskGridColumnByCaption(caption);
+            if (column < 0 || !taskGridColumn(column).Groupable)
+                usage("--group takes captions of columns that can group, separated by commas: " + caption);
+            setup.Grouping.push_back({column, false});
+            start = comma + 1;
+        }
+    }
+
+    // The rows: every task, or those the preset or the work filter lets through.
+    TTMFilterManager& filters = *db.facade.GetFilterManager();
+    if (preset != args.values.end()) {
+        int index = -1;
+        for (int i = 0; i < filters.GetPresetCount(); ++i)
+            if (filters.GetPreset(i)->GetName() == preset->second)
+                index = i;
+        if (index < 0)
+            throw TCliError(kExitFailure, "no filter preset is named " + preset->second);
+        filters.ApplyPreset(index);
+    }
+    TTMTaskDataSource source(&db.facade);
+    TTaskArrangement arrangement(source);
+    if (preset != args.values.end() || workFilter)
+        arrangement.SetRowFilter(
+            [&filters](const ITMTaskManager& tasks, std::vector<std::uint8_t>& accepted) {
+                filters.EvaluateTasks(tasks, accepted);
+            });
+    applyTaskViewSetup(setup, arrangement);
+
+    const TTaskViewTable view(arrangement, setup.Columns);
+    const TViewExportNotes notes = WriteView(chosen->second, view.Table(), args.positional[1]);
+    json columns = json::array();
+    for (const TViewColumn& column : view.Table().Columns)
+        columns.push_back(column.Caption);
+    printJson({{"written", args.positional[1]},
+               {"format", chosen->first},
+               {"layout", layout ? layout->Name : std::string()},
+               {"columns", columns},
+               {"tasks", arrangement.VisibleTaskCount()},
+               {"rows", view.Table().Rows->RowCount()},
+               {"notes", notes.Messages}});
     return kExitSuccess;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The exchange commands of qeltasks-cli: CSV export and import, HTML task report.
+// The exchange commands of qeltasks-cli: CSV export and import, HTML task report, view export.
 
 #include <map>
 #include <optional>
@@ -31,5 +31,11 @@ int commandExportCsv(const TExchangeArgs& args);
 int commandImportCsv(const TExchangeArgs& args);
 // report-html FILE OUT [--resource NAME] [--title T] [--columns VISIBILITY]
 int commandReportHtml(const TExchangeArgs& args);
+// export-view FILE OUT --format xls|html|txt|xml [--layout NAME] [--group CAPTION,...]
+//             [--preset NAME | --work-filter]:
+// the task list as the grid shows it with the layout (the current task layout by default; --group
+// replaces its grouping) and the filter (all tasks by default), written as the window's view export
+// writes it.
+int commandExportView(const TExchangeArgs& args);
 
 } // namespace qel::cli

@@ -42,6 +42,7 @@ LAYERS = [
     "src/views/filterbar",
     "src/views/find",
     "src/views/layouts",
+    "src/views/printing",
     "src/windows",
     "app",
 ]

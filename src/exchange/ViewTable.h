@@ -15,10 +15,10 @@ namespace qel {
 
 // How a column's values are typed in the files that know types (the spreadsheet).
 enum class EViewCellKind : std::uint8_t {
-    Text,     // shown as text
-    Number,   // a number, shown as the grid shows it
-    Date,     // a date-time serial (days since 30 Dec 1899, the fraction the time of day)
-    Boolean,  // a check box (0 or 1)
+    Text,    // shown as text
+    Number,  // a number, shown as the grid shows it
+    Date,    // a date-time serial (days since 30 Dec 1899, the fraction the time of day)
+    Boolean, // a check box (0 or 1)
 };
 
 struct TViewColumn {
