@@ -2,6 +2,7 @@
 
 #include "base/DateTime.h"
 #include "base/Text.h"
+#include "exchange/ViewTables.h"
 #include "model/TMCategory.h"
 #include "model/Task.h"
 #include "shell/IniFile.h"
@@ -21,6 +22,7 @@
 #include "views/layouts/LayoutDialogs.h"
 #include "views/layouts/TMColumnLayoutController.h"
 #include "views/notes/TMTaskNoteController.h"
+#include "views/printing/ReportPrinter.h"
 #include "views/reminder/ReminderWindow.h"
 #include "views/resources/AssignmentList.h"
 #include "views/resources/ResourceDialog.h"
@@ -188,6 +190,10 @@ TFrmMain::TFrmMain(Tdm& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks |
                    QMainWindow::AllowNestedDocks);
     resize(1100, 720);
+    // The reports keep their settings in "Print.dsk"; the preview's size goes with the stored
+    // properties.
+    m_printer = std::make_unique<TReportPrinter>(this);
+    m_printer->SetSettingsFile(m_dm.GetFolders().DskFolder + "Print.dsk");
     createCentralArea();
     createMenus();
     createToolBars();
@@ -240,7 +246,8 @@ TMainWindowLayout& TFrmMain::layout() {
             *this, m_dm.GetFolders(),
             TMainWindowLayout::TParts{m_windowBars, m_panelBars, m_navigation, m_categoryTree, m_taskGrid,
                                       &m_dm.GetTaskViewController().GetTaskGridModel(),
-                                      GetPanel(QStringLiteral("NavigationBar")), m_styleSheetPicker});
+                                      GetPanel(QStringLiteral("NavigationBar")), m_styleSheetPicker,
+                                      m_printer.get()});
     return *m_layout;
 }
 
@@ -680,6 +687,7 @@ void TFrmMain::openWindow() {
     bindCategoryViews();
     bindResourceViews(*this, m_dm);
     bindColumnLayouts();
+    bindPrinting();
     m_dm.SetActiveView(EMainView::Tasks);
     onViewChanged(EMainView::Tasks);
     m_dm.GetLifecycle().LoadOpenedDatabase();
@@ -1004,6 +1012,88 @@ void TFrmMain::bindColumnLayouts() {
         }
     });
     action("ActionColumnLayouts")->setMenu(layouts);
+}
+
+namespace {
+
+// A view's rows kept together with what produces them, for as long as a writer or a report needs
+// them.
+template <class TView>
+struct THeldView {
+    template <class... TArgs>
+    explicit THeldView(TArgs&&... args) : View(std::forward<TArgs>(args)...) {}
+    TView View;
+};
+
+template <class TView, class... TArgs>
+std::shared_ptr<const TViewTable> holdView(TArgs&&... args) {
+    auto held = std::make_shared<THeldView<TView>>(std::forward<TArgs>(args)...);
+    return std::shared_ptr<const TViewTable>(held, &held->View.Table());
+}
+
+// The visible columns of a grid in the order shown, with their widths.
+std::vector<TGridColumnWidth> visibleColumns(const QHeaderView& header) {
+    std::vector<TGridColumnWidth> columns;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int logical = header.logicalIndex(visual);
+        if (!header.isSectionHidden(logical))
+            columns.push_back({logical, header.sectionSize(logical)});
+    }
+    return columns;
+}
+
+} // namespace
+
+std::shared_ptr<const TViewTable> TFrmMain::CurrentViewTable(bool categoryTree) const {
+    if (categoryTree) {
+        const QHeaderView& header = *m_categoryTree->header();
+        std::vector<int> widths;
+        for (int column = 0; column < 3; ++column)
+            widths.push_back(column < header.count() ? header.sectionSize(column) : 60);
+        return holdView<TCategoryViewTable>(*m_dm.GetFacade().GetCategoryManager(), widths);
+    }
+    if (m_dm.GetActiveView() == EMainView::Resources) {
+        const QAbstractItemModel& model = *m_resourceGrid->model();
+        std::vector<const ITMResource*> resources;
+        const auto* grid = qobject_cast<const TTMResourceGridModel*>(&model);
+        for (int row = 0; grid && row < model.rowCount(); ++row)
+            if (const ITMResource* resource = grid->ResourceOf(model.index(row, 0)))
+                resources.push_back(resource);
+        return holdView<TResourceViewTable>(resources, visibleColumns(*m_resourceGrid->header()));
+    }
+    return holdView<TTaskViewTable>(m_dm.GetTaskViewController().GetTaskGridModel().GetArrangement(),
+                                    visibleColumns(*m_taskGrid->header()));
+}
+
+void TFrmMain::bindPrinting() {
+    // The grid report prints the active grid as it looks on screen (unless its settings say not to).
+    const auto gridTable = [this] {
+        QTreeView* grid = m_dm.GetActiveView() == EMainView::Resources
+                              ? static_cast<QTreeView*>(m_resourceGrid)
+                              : static_cast<QTreeView*>(m_taskGrid);
+        m_printer->SetGridLook(m_styleSheetPicker->GetCurrent(), grid->palette(),
+                               grid->alternatingRowColors());
+        return CurrentViewTable(false);
+    };
+    m_dm.SetCommandHandlers(QStringLiteral("ActionPrint"),
+                            [this, gridTable](TTMAction&) { m_printer->PrintGrid(*gridTable()); });
+    m_dm.SetCommandHandlers(QStringLiteral("ActionPrintPreview"),
+                            [this, gridTable](TTMAction&) { m_printer->PreviewGrid(*gridTable()); });
+    m_dm.SetCommandHandlers(QStringLiteral("ActionCategoryPrint"),
+                            [this](TTMAction&) { m_printer->PrintCategories(*CurrentViewTable(true)); });
+    m_dm.SetCommandHandlers(QStringLiteral("ActionCategoryPreview"),
+                            [this](TTMAction&) { m_printer->PreviewCategories(*CurrentViewTable(true)); });
+    // The note report prints what the note panel shows, once more checking that it shows a task.
+    TTMTaskNoteController& notes = m_dm.GetTaskNoteController();
+    notes.SetPrintHandler([this, &notes](bool preview) {
+        QTextEdit* field = notes.GetField();
+        if (!field || !notes.GetTask())
+            return;
+        if (preview)
+            m_printer->PreviewNote(*field->document());
+        else
+            m_printer->PrintNote(*field->document());
+    });
 }
 
 IColumnLayoutGrid* TFrmMain::activeLayoutGrid() const {

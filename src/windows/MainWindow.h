@@ -35,6 +35,8 @@ class TTMResourceGridView;
 class TGridStyleSheet;
 class TStyleSheetPicker;
 class IColumnLayoutGrid;
+class TReportPrinter;
+struct TViewTable;
 
 class TFrmMain final : public QMainWindow, public IDatabaseLifecycleHost {
     Q_OBJECT
@@ -77,6 +79,9 @@ public:
     TTMTaskGridView* GetTaskGrid() const { return m_taskGrid; }
     QMenu* GetTaskGridMenu() const { return m_taskGridMenu; }
     QMenu* GetDueDateMenu() const { return m_dueDateMenu; }
+    // The rows of the active grid (task or resource list) or of the category tree, every group and
+    // node expanded, for exports and printing.
+    std::shared_ptr<const TViewTable> CurrentViewTable(bool categoryTree) const;
     TCategoryTreeView* GetCategoryTree() const { return m_categoryTree; }
     TCategoryListPanel* GetCategoryList() const { return m_categoryList; }
     QMenu* GetCategoryMenu() const { return m_categoryMenu; }
@@ -150,6 +155,8 @@ private:
     // The column layouts: both grids' adapters, their column menus, "Columns..." and the layouts
     // menu; the controller is bound to the active grid after each load and view change.
     void bindColumnLayouts();
+    // The grid, category and note reports and their commands.
+    void bindPrinting();
     void bindActiveLayout();
     IColumnLayoutGrid* activeLayoutGrid() const;
     QDockWidget* addPanel(const char* objectName, const QString& caption, Qt::DockWidgetArea area,
@@ -163,6 +170,7 @@ private:
     TStyleSheetPicker* m_styleSheetPicker = nullptr;
     std::unique_ptr<IColumnLayoutGrid> m_taskLayoutGrid;
     std::unique_ptr<IColumnLayoutGrid> m_resourceLayoutGrid;
+    std::unique_ptr<TReportPrinter> m_printer;
     QMenu* m_taskGridMenu = nullptr;
     QMenu* m_dueDateMenu = nullptr;
     QCalendarWidget* m_dueDateCalendar = nullptr;

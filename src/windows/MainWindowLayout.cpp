@@ -4,6 +4,7 @@
 #include "shell/AppFolders.h"
 #include "views/framework/DialogBase.h"
 #include "views/framework/QtText.h"
+#include "views/printing/ReportPrinter.h"
 #include "views/stylesheets/StyleSheetPicker.h"
 #include "views/taskgrid/TaskGridModel.h"
 #include "views/taskgrid/TaskGridView.h"
@@ -179,6 +180,8 @@ void TMainWindowLayout::LoadStoredProperties() {
     }
     m_parts.TaskGrid->SetShowPreview(ini.ReadBool(kTaskGridSection, "Preview", false));
     m_parts.TaskGrid->SetAlwaysExpand(ini.ReadBool(kTaskGridSection, "AlwaysExpand", false));
+    if (m_parts.Printer)
+        m_parts.Printer->LoadPreviewPlacement(ini);
     if (m_parts.StyleSheets)
         m_parts.StyleSheets->SetCurrentCaption(
             QString::fromStdString(ini.ReadString(kStyleSheetSection, kSelectedKey, "System")));
@@ -199,6 +202,8 @@ void TMainWindowLayout::storeStoredProperties() const {
                          m_parts.CategoryTree->header()->sectionSize(column));
     ini.WriteBool(kTaskGridSection, "Preview", m_parts.TaskGrid->GetShowPreview());
     ini.WriteBool(kTaskGridSection, "AlwaysExpand", m_parts.TaskGrid->GetAlwaysExpand());
+    if (m_parts.Printer)
+        m_parts.Printer->SavePreviewPlacement(ini);
     if (m_parts.StyleSheets)
         ini.WriteString(kStyleSheetSection, kSelectedKey,
                         m_parts.StyleSheets->GetCurrentCaption().toStdString());

@@ -2,9 +2,10 @@
 
 // The main window's layout files in "Dsk/": the layout version ("ver.dsk"), the window placement,
 // the toolbars (area, line, order, visibility), the dock panels (Qt's own state, base64) and the
-// stored properties of the views: the navigation groups, the category tree's column widths, and
-// the task grid's preview row, expansion, grouping and sorting. Layout files are a convenience: an
-// unreadable one counts as missing and a failed write leaves the window as it is.
+// stored properties of the views: the navigation groups, the category tree's column widths, the
+// task grid's preview row and expansion, the style sheet and the print preview's placement. Layout
+// files are a convenience: an unreadable one counts as missing and a failed write leaves the window
+// as it is.
 
 #include "shell/IniFile.h"
 
@@ -21,6 +22,7 @@ namespace qel {
 class TAppFolders;
 class TNavigationBar;
 class TStyleSheetPicker;
+class TReportPrinter;
 class TTMTaskGridModel;
 class TTMTaskGridView;
 
@@ -44,6 +46,7 @@ public:
         TTMTaskGridModel* TaskModel = nullptr;
         QDockWidget* NavigationPanel = nullptr;
         TStyleSheetPicker* StyleSheets = nullptr; // the chosen style sheet is stored by caption
+        TReportPrinter* Printer = nullptr;        // the print preview's size and state
     };
 
     TMainWindowLayout(QMainWindow& window, const TAppFolders& folders, TParts parts);

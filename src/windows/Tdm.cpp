@@ -4,6 +4,7 @@
 #include "database/XmlExport.h"
 #include "exchange/CSVExport.h"
 #include "exchange/CSVImport.h"
+#include "exchange/ViewExport.h"
 #include "model/TMUpdateBracket.h"
 #include "platform/KeychainPasswordStore.h"
 #include "shell/StartupSequence.h"
@@ -74,6 +75,13 @@ constexpr const char* kImportDoneMessage = "Operation is successfully accomplish
 constexpr TFileFormat kQelXmlFormat{"QELXML files(*.qelxml)|*.qelxml", "QELXML files(*.qelxml)", "*.qelxml",
                                     ".qelxml"};
 constexpr TFileFormat kCsvFormat{"CSV files(*.csv)|*.csv", "CSV files(*.csv)", "*.csv", ".csv"};
+// The view exports, by EViewExportFormat.
+constexpr TFileFormat kViewFormats[] = {
+    {"Microsoft Excel files(*.xls)|*.xls", "Microsoft Excel files(*.xls)", "*.xls", ".xls"},
+    {"HTML files(*.html)|*.html", "HTML files(*.html)", "*.html", ".html"},
+    {"Text files(*.txt)|*.txt", "Text files(*.txt)", "*.txt", ".txt"},
+    {"XML files(*.xml)|*.xml", "XML files(*.xml)", "*.xml", ".xml"},
+};
 // Said when the system has no program to open a document or address with.
 constexpr const char* kCannotOpenFormat = "Cannot open '%s'.";
 
@@ -549,6 +557,21 @@ void Tdm::bindOwnCommands() {
     on("ActionDatabaseSaveCopyAs", [this] { m_lifecycle->ActionDatabaseSaveCopyAs(); });
     on("ActionExportData_XML", [this] { ActionExportData_XMLExecute(); });
     on("ActionExportCSV", [this] { ActionExportCSVExecute(); });
+    const std::pair<const char*, EViewExportFormat> viewExports[] = {
+        {"ActionExportViewToExcel", EViewExportFormat::Xls},
+        {"ActionExportViewToHTML", EViewExportFormat::Html},
+        {"ActionExportViewToText", EViewExportFormat::Text},
+        {"ActionExportViewToXML", EViewExportFormat::Xml},
+    };
+    for (const auto& [name, format] : viewExports)
+        on(name, [this, format = format] { ExportView(format, false); });
+    const std::pair<const char*, EViewExportFormat> categoryExports[] = {
+        {"ActionExportCategoryToExcel", EViewExportFormat::Xls},
+        {"ActionExportCategoryToHTML", EViewExportFormat::Html},
+        {"ActionExportCategoryToTxt", EViewExportFormat::Text},
+    };
+    for (const auto& [name, format] : categoryExports)
+        on(name, [this, format = format] { ExportView(format, true); });
     on("ActionImportCSV", [this] { ActionImportCSVExecute(); });
     on(
         "ActionPasteFromClipboard", [this] { ActionPasteFromClipboardExecute(); },
@@ -1022,6 +1045,30 @@ void Tdm::ActionExportData_XMLExecute() {
         return;
     }
     m_xmlDocument.reset();
+    offerToOpen(*path);
+}
+
+void Tdm::ExportView(EViewExportFormat format, bool categoryTree) {
+    if (!m_mainWindow)
+        return;
+    const TFileFormat& fileFormat = kViewFormats[static_cast<int>(format)];
+    std::optional<std::string> path = askExportFileName(fileFormat);
+    if (!path)
+        return;
+    // Written with the format's extension, whatever extension was typed.
+    path = std::filesystem::path(*path).replace_extension(fileFormat.Extension).string();
+    TViewExportNotes notes;
+    try {
+        // The grid's active view as it is shown (columns, grouping, sorting, filter), every group
+        // expanded; or the whole category tree.
+        notes = WriteView(format, *m_mainWindow->CurrentViewTable(categoryTree), *path);
+    } catch (const std::exception& e) {
+        // The old file, if any, is left as it was: the user must know that nothing was written.
+        GetPrompt().Tell(EMessageKind::Error, e.what());
+        return;
+    }
+    for (const std::string& message : notes.Messages)
+        GetPrompt().Tell(EMessageKind::Warning, message);
     offerToOpen(*path);
 }
 

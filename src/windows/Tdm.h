@@ -11,6 +11,7 @@
 // stays disabled.
 
 #include "database/TMFacade.h"
+#include "exchange/ViewExport.h"
 #include "shell/AppFolders.h"
 #include "shell/DatabaseDialogs.h"
 #include "shell/DatabaseLifecycle.h"
@@ -111,6 +112,9 @@ public:
     // --- operations other windows call ---
     // The status line of the main window; an empty text clears it.
     void ShowProgress(const std::string& text);
+    // Exports the active grid view (or the category tree) to a file the user names, as a
+    // spreadsheet, web page, text or XML file, then offers to open it.
+    void ExportView(EViewExportFormat format, bool categoryTree);
     // Opens another database file (the file history).
     void OpenDatabaseFile(const std::string& path);
     // "Qeltasks", with " [" + path + "] " while a database is open.
