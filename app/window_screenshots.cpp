@@ -1,8 +1,8 @@
 // Takes the documentation's pictures of the main window at work, on a demo database in a private
 // application folder: the filter bar with a preset applied, the hits of Find Task(s) in the
-// "Search result" panel, and the task grid under two style sheets side by side.
-//   qeltasks-window-screenshots FOLDER   writes filter-bar.png, search-result.png and
-//                                        style-sheets.png into FOLDER
+// "Search result" panel, the task grid under two style sheets side by side, and the print preview.
+//   qeltasks-window-screenshots FOLDER   writes filter-bar.png, search-result.png,
+//                                        style-sheets.png and print-preview.png into FOLDER
 
 #include "base/Clock.h"
 #include "database/DemoDatabase.h"
@@ -13,6 +13,8 @@
 #include "views/filterbar/TMFilterCtrl.h"
 #include "views/find/TMSearchResultController.h"
 #include "views/find/TaskSearch.h"
+#include "views/printing/PrintSettings.h"
+#include "views/printing/ReportPrinter.h"
 #include "views/taskgrid/TaskGridView.h"
 #include "windows/MainWindow.h"
 #include "windows/Program.h"
@@ -127,6 +129,12 @@ int main(int argc, char** argv) {
     }
     ok = save(both, folder + QStringLiteral("/style-sheets.png")) && ok;
     chooseStyleSheet(window, QStringLiteral("System"));
+
+    // The print preview of the task list, its first page shown.
+    ok = save(RenderPrintPreviewScreenshot(*window.CurrentViewTable(false), TGridReportSettings{},
+                                           QSize(1100, 820)),
+              folder + QStringLiteral("/print-preview.png")) &&
+         ok;
 
     window.close();
     program.DestroyMainWindow();

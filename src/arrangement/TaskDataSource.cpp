@@ -159,6 +159,27 @@ std::string TTMTaskDataSource::NoteText(const ITMTask& task) const {
     return joinLines(task.GetRichNote());
 }
 
+std::string TTMTaskDataSource::InfoText(const ITMTask& task, std::string_view separator) {
+    std::vector<std::string> parts;
+    if (!joinLines(task.GetNote()).empty())
+        parts.emplace_back("Has a note");
+    if (task.GetIsReminder()) {
+        const std::string alarm = task.GetReminderText();
+        parts.push_back(alarm.empty() ? std::string("Reminder") : "Reminder: " + alarm);
+    }
+    if (task.IsRecurring())
+        parts.emplace_back("Recurring task");
+    if (!task.GetHyperlink().empty())
+        parts.push_back("Link: " + task.GetHyperlink());
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty())
+            text += separator;
+        text += part;
+    }
+    return text;
+}
+
 std::string TTMTaskDataSource::PreviewText(const ITMTask& task) {
     // Lines end in "\n" only: the preview draws them one below the other.
     const TTextLines& lines = task.GetNote();

@@ -66,6 +66,9 @@ public:
     std::string NoteText(const ITMTask& task) const;
     // The note's plain text without trailing blanks, as the row preview shows it.
     static std::string PreviewText(const ITMTask& task);
+    // What the "Info" column's pictures say, in words: note, reminder, recurrence, link, one per
+    // part, joined by the separator.
+    static std::string InfoText(const ITMTask& task, std::string_view separator);
     // The task has a due date, is not completed and its time left is negative.
     bool IsOverdue(const ITMTask& task) const;
     // The category's picture, or -1 without a category.

@@ -16,7 +16,6 @@ EViewCellKind taskCellKind(int column) {
     switch (taskGridColumn(column).Kind) {
     case ETaskColumnKind::Check:
         return EViewCellKind::Boolean;
-    case ETaskColumnKind::StateIcons:
     case ETaskColumnKind::DaysLeft:
     case ETaskColumnKind::Percent:
         return EViewCellKind::Number;
@@ -101,9 +100,7 @@ void TTaskViewTable::GetRow(int index, TViewRow& row) const {
                 cell.Value = *value;
                 cell.HasValue = true;
             }
-            cell.Text = column == tcInfo
-                            ? (cell.HasValue ? std::to_string(static_cast<long long>(cell.Value)) : "")
-                            : source.DisplayText(*task, column);
+            cell.Text = source.DisplayText(*task, column);
             break;
         case EViewCellKind::Date:
             cell.Text = source.DisplayText(*task, column);
@@ -115,7 +112,9 @@ void TTaskViewTable::GetRow(int index, TViewRow& row) const {
                 }
             break;
         case EViewCellKind::Text:
-            cell.Text = source.DisplayText(*task, column);
+            // The "Info" pictures are said in words.
+            cell.Text = column == tcInfo ? TTMTaskDataSource::InfoText(*task, "; ")
+                                         : source.DisplayText(*task, column);
             break;
         }
     }

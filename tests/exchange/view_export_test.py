@@ -19,7 +19,7 @@ CLI = os.environ['QEL_CLI']
 NOW = ['--now', '2026-03-02 10:00']
 DATE_COLUMNS = {'Due Date&Time', 'Due Date', 'Date Created', 'Date Opened', 'Date Completed',
                 'Date Last Modified', 'Reminder Time'}
-NUMBER_COLUMNS = {'Info', 'Days Left', 'Complete'}
+NUMBER_COLUMNS = {'Days Left', 'Complete'}
 ODD_NAMES = ['<script>alert("x")</script> & "co", l\u00e9a\u2019s', '\u03a9\u03bc\u03ad\u03b3\u03b1 \u65e5\u672c '
              '\U0001F600', 'x' * 40000]
 
@@ -114,8 +114,7 @@ class ViewExportTest(unittest.TestCase):
                 cell, text = sheet.cell(r, c), lines[r][c]
                 where = (r, caption, text)
                 if text == '':
-                    self.assertEqual(cell.ctype, xlrd.XL_CELL_EMPTY if caption != 'Info' else xlrd.XL_CELL_NUMBER,
-                                     where)
+                    self.assertEqual(cell.ctype, xlrd.XL_CELL_EMPTY, where)
                 elif caption == 'Done':
                     self.assertEqual((cell.ctype, cell.value), (xlrd.XL_CELL_BOOLEAN, int(text == 'True')), where)
                 elif caption in DATE_COLUMNS:

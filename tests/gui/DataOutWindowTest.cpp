@@ -182,9 +182,9 @@ TEST_F(DataOutWindowTest, EachViewExportWritesWhatTheActiveViewShowsForItsReader
               "Tasks\n"
               "Done|Info|Name|Due Date&Time\n"
               "Status: Created (3)|||\n"
-              "0|0.0|Plan sprint|\n"
-              "0|0.0|Zoë's <review>|\n"
-              "0|0.0|Ship it|\n");
+              "0||Plan sprint|\n"
+              "0||Zoë's <review>|\n"
+              "0||Ship it|\n");
 
     // The resource view's rows as a web page and as XML; answering No opens nothing.
     ASSERT_TRUE(run->trigger("ActionActivateResourceView"));

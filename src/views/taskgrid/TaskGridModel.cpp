@@ -197,29 +197,6 @@ QVariant TTMTaskGridModel::data(const QModelIndex& index, int role) const {
     return taskData(index, role);
 }
 
-namespace {
-
-// The "Info" column's pictures in words, one line each: note, reminder, recurrence, link.
-std::string infoHint(const ITMTask& task) {
-    std::vector<std::string> lines;
-    if (!joinLines(task.GetNote()).empty())
-        lines.emplace_back("Has a note");
-    if (task.GetIsReminder()) {
-        const std::string alarm = task.GetReminderText();
-        lines.push_back(alarm.empty() ? std::string("Reminder") : "Reminder: " + alarm);
-    }
-    if (task.IsRecurring())
-        lines.emplace_back("Recurring task");
-    if (!task.GetHyperlink().empty())
-        lines.push_back("Link: " + task.GetHyperlink());
-    std::string hint;
-    for (const std::string& line : lines)
-        hint += (hint.empty() ? "" : "\n") + line;
-    return hint;
-}
-
-} // namespace
-
 QVariant TTMTaskGridModel::taskData(const QModelIndex& index, int role) const {
     ITMTask* task = TaskOf(index);
     if (!task)
@@ -229,7 +206,8 @@ QVariant TTMTaskGridModel::taskData(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return toQString(m_source.DisplayText(*task, column));
     case Qt::ToolTipRole: {
-        const std::string hint = column == tcInfo ? infoHint(*task) : m_source.DisplayText(*task, column);
+        const std::string hint =
+            column == tcInfo ? TTMTaskDataSource::InfoText(*task, "\n") : m_source.DisplayText(*task, column);
         return hint.empty() ? QVariant() : QVariant(toQString(hint));
     }
     case Qt::CheckStateRole:
