@@ -21,6 +21,15 @@ inline constexpr std::uint8_t virtKeyOfLetter(char letter) {
     return static_cast<std::uint8_t>(kVirtKeyA + (letter - 'A'));
 }
 
+// One hot key as the options dialog shows and edits it.
+struct THotKeyInfo {
+    std::uint8_t Modifiers = 0; // THotKeyModifier bits
+    std::uint8_t VirtKey = 0;   // ordinal into the key table; 0 is "None"
+    bool Enabled = false;
+    bool Registered = false; // the window system accepted it (read only)
+    friend bool operator==(const THotKeyInfo&, const THotKeyInfo&) = default;
+};
+
 class IHotKeyComponent {
 public:
     virtual ~IHotKeyComponent() = default;
@@ -35,6 +44,13 @@ public:
     virtual void AddHotKey(std::uint8_t modifiers, std::uint8_t virtKey, bool enabled) = 0;
     // What hot key number index runs when it fires (nothing for an index outside the list).
     virtual void SetHotKeyHandler(int index, std::function<void()> handler) = 0;
+    // The hot key at the index (a default one outside the list).
+    virtual THotKeyInfo GetHotKey(int index) const = 0;
+    // Changes the hot key at the index and registers it anew (Registered is ignored); nothing for an
+    // index outside the list.
+    virtual void SetHotKey(int index, const THotKeyInfo& hotKey) = 0;
+    // Whether this desktop lets a program register global hot keys at all.
+    virtual bool IsAvailable() const = 0;
 };
 
 } // namespace qel

@@ -412,6 +412,17 @@ public:
             handlers[static_cast<std::size_t>(index)] = std::move(handler);
         }
     }
+    THotKeyInfo GetHotKey(int index) const override {
+        if (index < 0 || index >= GetHotKeyCount())
+            return {};
+        const Key& key = keys[static_cast<std::size_t>(index)];
+        return {key.modifiers, key.virtKey, key.enabled, key.enabled};
+    }
+    void SetHotKey(int index, const THotKeyInfo& hotKey) override {
+        if (index >= 0 && index < GetHotKeyCount())
+            keys[static_cast<std::size_t>(index)] = {hotKey.Modifiers, hotKey.VirtKey, hotKey.Enabled};
+    }
+    bool IsAvailable() const override { return true; }
     void fire(std::size_t index) { handlers.at(index)(); }
 
     std::string file;
