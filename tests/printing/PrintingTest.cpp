@@ -10,6 +10,7 @@
 #include "views/printing/PrintPreview.h"
 #include "views/printing/PrintSettings.h"
 #include "views/printing/ReportPrinter.h"
+#include "views/printing/ReportSettingsDialog.h"
 #include "views/stylesheets/GridStyleSheet.h"
 
 #include <QApplication>
@@ -401,4 +402,50 @@ TEST_F(PrintingTest, SettingsAndPreviewPlacementAreKeptBetweenRuns) {
 }
 
 } // namespace
+TEST_F(PrintingTest, TheReportSettingsChosenInThePreviewShowAtOnceAndAreKept) {
+    const std::string path = m_dir.filePath(QStringLiteral("Print.dsk")).toStdString();
+    TaskTable tasks;
+    TReportPrinter printer;
+    printer.SetSettingsFile(path);
+    TFrmReportSettings::SetHook([](const TGridReportSettings& shown) {
+        EXPECT_TRUE(shown.OnScreenStyles);
+        TGridReportSettings chosen = shown;
+        chosen.TitleText = QStringLiteral("Weekly list");
+        chosen.Orientation = QPageLayout::Landscape;
+        chosen.OnScreenStyles = false;
+        return std::optional(chosen);
+    });
+    QSize before;
+    QSize after;
+    TReportPrinter::SetPreviewHook([&](QWidget& window) {
+        auto* preview = qobject_cast<TFrmPrintPreview*>(&window);
+        before = preview->PageImage().size();
+        auto* settings = window.findChild<QPushButton*>(QStringLiteral("ButtonSettings"));
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(settings->isVisible());
+        QTest::mouseClick(settings, Qt::LeftButton);
+        after = preview->PageImage().size();
+        window.close();
+    });
+    printer.PreviewGrid(tasks.Table);
+    TFrmReportSettings::SetHook({});
+    EXPECT_LT(before.width(), before.height()) << "portrait at first";
+    EXPECT_GT(after.width(), after.height()) << "landscape after the settings";
+    TReportPrinter again;
+    again.SetSettingsFile(path);
+    EXPECT_EQ(again.GridSettings().TitleText, QStringLiteral("Weekly list"));
+    EXPECT_FALSE(again.GridSettings().OnScreenStyles);
+    ASSERT_TRUE(again.PrintGrid(tasks.Table));
+    EXPECT_TRUE(pdfPages(m_pdf)[0].contains(QStringLiteral("Weekly list")));
+
+    // The category report has no settings of its own to offer.
+    bool offered = true;
+    TReportPrinter::SetPreviewHook([&](QWidget& window) {
+        offered = window.findChild<QPushButton*>(QStringLiteral("ButtonSettings"))->isVisible();
+        window.close();
+    });
+    printer.PreviewCategories(tasks.Table);
+    EXPECT_FALSE(offered);
+}
+
 } // namespace qel

@@ -54,6 +54,8 @@ TFrmPrintPreview::TFrmPrintPreview(TPrintReport& report, std::function<void()> o
         m_zoom->addItem(QStringLiteral("%1%").arg(percent));
     m_counter = new QLabel(this);
     m_counter->setObjectName(QStringLiteral("LabelPageCounter"));
+    m_settings = makeButton(QStringLiteral("Settings..."), QStringLiteral("ButtonSettings"), this);
+    m_settings->hide();
     m_print = makeButton(QStringLiteral("Print..."), QStringLiteral("ButtonPrint"), this);
     m_close = makeButton(QStringLiteral("Close"), QStringLiteral("ButtonClose"), this);
 
@@ -77,6 +79,7 @@ TFrmPrintPreview::TFrmPrintPreview(TPrintReport& report, std::function<void()> o
     bar->addSpacing(16);
     bar->addWidget(m_zoom);
     bar->addStretch(1);
+    bar->addWidget(m_settings);
     bar->addWidget(m_print);
     bar->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
@@ -92,9 +95,18 @@ TFrmPrintPreview::TFrmPrintPreview(TPrintReport& report, std::function<void()> o
         if (m_onPrint)
             m_onPrint();
     });
+    connect(m_settings, &QPushButton::clicked, this, [this] {
+        if (m_onSettings && m_onSettings())
+            Refresh(); // the pages may be fewer or more now
+    });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     updateControls();
     SetPlacement(m_placement);
+}
+
+void TFrmPrintPreview::SetSettingsHandler(std::function<bool()> onSettings) {
+    m_onSettings = std::move(onSettings);
+    m_settings->setVisible(static_cast<bool>(m_onSettings));
 }
 
 void TFrmPrintPreview::SetPlacement(const TPreviewPlacement& placement) {

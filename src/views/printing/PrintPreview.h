@@ -27,6 +27,10 @@ public:
     // The report must be laid out and outlive the window. onPrint runs for "Print...".
     TFrmPrintPreview(TPrintReport& report, std::function<void()> onPrint, QWidget* parent = nullptr);
 
+    // Offers "Settings..." (the grid report's own settings); the routine changes and re-lays out the
+    // report when the user accepts new settings, and says whether it did.
+    void SetSettingsHandler(std::function<bool()> onSettings);
+
     // Size and state before the window opens, and after it closed.
     void SetPlacement(const TPreviewPlacement& placement);
     TPreviewPlacement Placement() const;
@@ -54,6 +58,7 @@ private:
 
     TPrintReport& m_report;
     std::function<void()> m_onPrint;
+    std::function<bool()> m_onSettings;
     int m_page = 0;
     int m_renderCount = 0;
     int m_renderedPage = -1;
@@ -68,6 +73,7 @@ private:
     QComboBox* m_zoom = nullptr;
     QLabel* m_counter = nullptr;
     QPushButton* m_print = nullptr;
+    QPushButton* m_settings = nullptr;
     QPushButton* m_close = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLabel* m_pageView = nullptr;

@@ -2,6 +2,7 @@
 
 #include "views/printing/GridReport.h"
 #include "views/printing/PrintPreview.h"
+#include "views/printing/ReportSettingsDialog.h"
 #include "views/printing/TextDocumentReport.h"
 
 #include <QApplication>
@@ -96,7 +97,8 @@ bool TReportPrinter::print(TPrintReport& report, const QPageLayout& layout, bool
     return printed;
 }
 
-void TReportPrinter::preview(TPrintReport& report, const QPageLayout& layout, bool keepLayout) {
+void TReportPrinter::preview(TPrintReport& report, const QPageLayout& layout, bool keepLayout,
+                             TGridReport* grid) {
     report.Layout(layout);
     // "Print..." prints the report shown; paper or margins changed in the print dialog show in the
     // preview afterwards.
@@ -114,6 +116,20 @@ void TReportPrinter::preview(TPrintReport& report, const QPageLayout& layout, bo
         },
         m_window);
     shown = &window;
+    if (grid) {
+        // New title, styles or orientation show at once and are kept for the next report.
+        window.SetSettingsHandler([this, grid, &current] {
+            const std::optional<TGridReportSettings> chosen = TFrmReportSettings::Ask(m_settings, m_window);
+            if (!chosen)
+                return false;
+            SetGridSettings(*chosen);
+            grid->SetTitle(grid->DocumentCaption()); // the view's caption unless a title is set
+            configureGridReport(*grid);
+            current = m_settings.PageLayout();
+            grid->Layout(current);
+            return true;
+        });
+    }
     window.SetPlacement(m_placement);
     if (const TPreviewHook& hook = previewHook())
         QTimer::singleShot(0, &window, [&window, hook] { hook(window); });
@@ -130,7 +146,7 @@ bool TReportPrinter::PrintGrid(const TViewTable& table) {
 void TReportPrinter::PreviewGrid(const TViewTable& table) {
     TGridReport report(table);
     configureGridReport(report);
-    preview(report, m_settings.PageLayout(), true);
+    preview(report, m_settings.PageLayout(), true, &report);
 }
 
 bool TReportPrinter::PrintCategories(const TViewTable& table) {

@@ -70,7 +70,9 @@ public:
 private:
     void configureGridReport(TGridReport& report) const;
     bool print(TPrintReport& report, const QPageLayout& layout, bool keepLayout);
-    void preview(TPrintReport& report, const QPageLayout& layout, bool keepLayout);
+    // With a grid report, the preview offers the report's settings.
+    void preview(TPrintReport& report, const QPageLayout& layout, bool keepLayout,
+                 TGridReport* grid = nullptr);
 
     QWidget* m_window;
     std::string m_settingsPath;
