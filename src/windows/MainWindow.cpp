@@ -630,6 +630,8 @@ void TFrmMain::createStatusBar() {
 }
 
 void TFrmMain::createTray() {
+    connect(&m_dm.GetReminderController(), &TTMReminderController::remindersWaiting, this,
+            &TFrmMain::tellRemindersWaiting);
     m_trayMenu = new QMenu(this);
     m_trayMenu->setObjectName(QStringLiteral("MenuTray"));
     m_trayMenu->addAction(action("ActionAbout"));
@@ -1170,6 +1172,18 @@ void TFrmMain::Restore() {
     raise();
     activateWindow();
     m_dm.RequestUpdate();
+}
+
+void TFrmMain::tellRemindersWaiting(int count) {
+    // Only while the window is away in the tray: otherwise the reminder window is in plain sight.
+    if (!m_tray || !m_tray->isVisible() || isVisible())
+        return;
+    m_tray->showMessage(QLatin1String(kProductName), ReminderBalloonText(count), QSystemTrayIcon::Information,
+                        10000);
+}
+
+QString TFrmMain::ReminderBalloonText(int count) {
+    return count == 1 ? tr("1 reminder is waiting") : tr("%1 reminders are waiting").arg(count);
 }
 
 void TFrmMain::RunTrayHint() {

@@ -79,6 +79,8 @@ public:
     TTMTaskGridView* GetTaskGrid() const { return m_taskGrid; }
     QMenu* GetTaskGridMenu() const { return m_taskGridMenu; }
     QMenu* GetDueDateMenu() const { return m_dueDateMenu; }
+    // The tray balloon's text when reminders came while the window was in the tray.
+    static QString ReminderBalloonText(int count);
     // The rows of the active grid (task or resource list) or of the category tree, every group and
     // node expanded, for exports and printing.
     std::shared_ptr<const TViewTable> CurrentViewTable(bool categoryTree) const;
@@ -157,6 +159,7 @@ private:
     void bindColumnLayouts();
     // The grid, category and note reports and their commands.
     void bindPrinting();
+    void tellRemindersWaiting(int count);
     void bindActiveLayout();
     IColumnLayoutGrid* activeLayoutGrid() const;
     QDockWidget* addPanel(const char* objectName, const QString& caption, Qt::DockWidgetArea area,

@@ -9,6 +9,7 @@
 #include "scheduling/TMRecurrenceRule.h"
 #include "scheduling/TMRecurrenceRuleList.h"
 #include "storage/DatabaseFileStream.h"
+#include "windows/MainWindow.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
@@ -121,6 +123,17 @@ TEST_F(ReminderWindowTest, AScanListsEachDueTaskOnceAndTheWindowShowsTheFocusedO
     EXPECT_FALSE(window().isVisible());
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(window().GetPositionLabel().text(), QString());
+
+    // A scan that lists a reminder tells the tray how many are waiting; one that lists none, nothing.
+    QSignalSpy waiting(&reminders(), &TTMReminderController::remindersWaiting);
+    reminders().ReminderFired(*task("Pay rent"));
+    reminders().RemindersChecked();
+    ASSERT_EQ(waiting.count(), 1);
+    EXPECT_EQ(waiting.at(0).at(0).toInt(), 1);
+    reminders().RemindersChecked();
+    EXPECT_EQ(waiting.count(), 1);
+    EXPECT_EQ(TFrmMain::ReminderBalloonText(1), QStringLiteral("1 reminder is waiting"));
+    EXPECT_EQ(TFrmMain::ReminderBalloonText(2), QStringLiteral("2 reminders are waiting"));
 }
 
 TEST_F(ReminderWindowTest, SnoozeInTwoHoursMovesTheAlarmAndAPastMomentDoesNothing) {

@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace qel {
 
@@ -315,6 +316,7 @@ void TTMReminderController::AddReminder(ITMTask& task) {
     if (IsPending(task.GetId()))
         return;
     m_pending.push_back(task.GetId());
+    m_listedInScan = true;
     m_window->AddRow(task.GetId(), QString::fromStdString(task.GetName()));
     m_window->FocusRow(m_window->RowCount() - 1);
 }
@@ -427,6 +429,8 @@ void TTMReminderController::RemindersChecked() {
     if (m_sendMail)
         m_sendMail();
     ShowIfPending();
+    if (std::exchange(m_listedInScan, false))
+        emit remindersWaiting(PendingCount());
 }
 
 } // namespace qel

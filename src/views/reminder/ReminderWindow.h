@@ -148,6 +148,11 @@ public:
 
     // The subject of a reminder's e-mail: "Reminder: CATEGORY\NAME (Due on: DUE)".
     static std::string MailSubject(const ITMTask& task);
+    int PendingCount() const { return static_cast<int>(m_pending.size()); }
+
+signals:
+    // A scan listed new reminders; count is how many are waiting now.
+    void remindersWaiting(int count);
 
 private:
     ITMTask* findTask(const std::string& id) const;
@@ -162,6 +167,8 @@ private:
     std::function<void(const std::string&)> m_sound;
     QPointer<TFrmReminder> m_window;
     std::vector<std::string> m_pending;
+    // Listed during the scan under way.
+    bool m_listedInScan = false;
 };
 
 } // namespace qel
