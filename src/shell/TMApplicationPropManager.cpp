@@ -258,6 +258,16 @@ std::string TTMApplicationPropManager::GetPasswordPlace() const {
     return m_passwordStore && m_passwordsInStore ? m_passwordStore->Name() : std::string("the settings file");
 }
 
+namespace {
+
+// A stored number outside the range the program can use (an edited or damaged file) gives the
+// default, as a missing one does.
+int ranged(int value, int low, int high, int fallback) {
+    return value < low || value > high ? fallback : value;
+}
+
+} // namespace
+
 void TTMApplicationPropManager::Load() {
     if (m_fileName.empty())
         return;
@@ -271,7 +281,7 @@ void TTMApplicationPropManager::Load() {
     const TSettings& s = *settings;
     SetMinimizeOnStartUp(s.Read(kOptions, "MinimizeOnStartUp", false));
     SetAutoRun(s.Read(kOptions, "AutoRun", true));
-    SetAutoSaveMin(s.Read(kOptions, "AutoSaveMin", 2));
+    SetAutoSaveMin(ranged(s.Read(kOptions, "AutoSaveMin", 2), 0, 60, 2));
     m_showTipsAtStartup = s.Read(kOptions, "ShowTipsAtStartup", true);
     SetMinimizeByEsc(s.Read(kOptions, "MinimizeByEsc", false));
     SetMinimizeToTray(s.Read(kOptions, "MinimizeToTray", false));
@@ -281,11 +291,11 @@ void TTMApplicationPropManager::Load() {
     SetSmtpPassword(s.Read(kSmtp, "Password", ""));
     SetSmtpSenderEMail(s.Read(kSmtp, "SenderEMail", ""));
     SetSmtpSenderName(s.Read(kSmtp, "SenderName", ""));
-    SetSmtpType(s.Read(kSmtp, "Type", 1));
-    SetSmtpPort(s.Read(kSmtp, "Port", 25));
+    SetSmtpType(ranged(s.Read(kSmtp, "Type", 1), 0, 2, 1));
+    SetSmtpPort(ranged(s.Read(kSmtp, "Port", 25), 0, 65535, 25));
 
     SetFtpHost(s.Read(kFtp, "Host", ""));
-    SetFtpPort(s.Read(kFtp, "Port", 21));
+    SetFtpPort(ranged(s.Read(kFtp, "Port", 21), 0, 65535, 21));
     SetFtpUser(s.Read(kFtp, "User", ""));
     SetFtpPassword(s.Read(kFtp, "Password", ""));
     SetFtpOutdir(s.Read(kFtp, "Outdir", ""));
@@ -296,15 +306,15 @@ void TTMApplicationPropManager::Load() {
     SetFtpProxyHost(s.Read(kFtpProxy, "Host", ""));
     SetFtpProxyUser(s.Read(kFtpProxy, "User", ""));
     SetFtpProxyPassword(s.Read(kFtpProxy, "Password", ""));
-    SetFtpProxyPort(s.Read(kFtpProxy, "Port", 3128));
+    SetFtpProxyPort(ranged(s.Read(kFtpProxy, "Port", 3128), 0, 65535, 3128));
     SetFtpProxyType(s.Read(kFtpProxy, "Type", 0));
 
-    SetGridRowHeight(s.Read(kOptions, "GridRowHeight", 22));
+    SetGridRowHeight(ranged(s.Read(kOptions, "GridRowHeight", 22), 0, 40, 22));
     SetCrossOutDone(s.Read(kOptions, "CrossOutDone", true));
     SetNoteAsPlainText(s.Read(kOptions, "NoteAsPlainText", true));
     SetNativeStyle(s.Read(kOptions, "NativeStyle", true));
-    SetLookAndFeel(s.Read(kOptions, "LookAndFeel", 2));
-    SetRoundEA(s.Read(kOptions, "RoundEA", 1));
+    SetLookAndFeel(ranged(s.Read(kOptions, "LookAndFeel", 2), 0, 3, 2));
+    SetRoundEA(ranged(s.Read(kOptions, "RoundEA", 1), 0, 2, 1));
 
     // Passwords the file does not hold come from the keyring.
     if (m_passwordStore) {

@@ -206,6 +206,23 @@ TEST(ApplicationSettings, UnreadableValuesGiveZeroOrFalseAndUnknownKeysAreKept) 
     EXPECT_NE(text.find("[Elsewhere]\r\nKeep=this one\r\n"), std::string::npos);
 }
 
+TEST(ApplicationSettings, NumbersOutsideTheirRangesGiveTheDefaults) {
+    TempFolder folder;
+    const std::string file = folder / "qeltasks.dsk";
+    writeFile(file, "[Options]\r\nAutoSaveMin=-5\r\nLookAndFeel=99\r\nGridRowHeight=100000\r\nRoundEA=-1\r\n"
+                    "[Options_SMTP]\r\nType=7\r\nPort=-25\r\n[Options_FTP]\r\nPort=70000\r\n");
+    TTMApplicationPropManager s;
+    s.SetFileName(file);
+    s.Load();
+    EXPECT_EQ(s.GetAutoSaveMin(), 2);
+    EXPECT_EQ(s.GetLookAndFeel(), 2);
+    EXPECT_EQ(s.GetGridRowHeight(), 22);
+    EXPECT_EQ(s.GetRoundEA(), 1);
+    EXPECT_EQ(s.GetSmtpType(), 1);
+    EXPECT_EQ(s.GetSmtpPort(), 25);
+    EXPECT_EQ(s.GetFtpPort(), 21);
+}
+
 TEST(ApplicationSettings, TheSettingsFileHoldsPasswordsAndIsTheOwnersAlone) {
     TempFolder folder;
     const std::string file = folder / "qeltasks.dsk";
