@@ -3,15 +3,33 @@
 #include "CliCommands.h"
 #include "base/Errors.h"
 #include "base/Text.h"
+#include "shell/AppFolders.h"
 #include "shell/LockedDatabaseFile.h"
+#include "shell/TMApplicationPropManager.h"
+#include "storage/DatabaseBackup.h"
 #include "storage/DatabaseFileStream.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace qel::cli {
 
 void TCliPrompt::Tell(EMessageKind, std::string_view text) {
     std::cerr << text << '\n';
+}
+
+int backupCountOfProgram() {
+    // The program sits beside the companion; its settings file is found as the program finds it.
+    const std::filesystem::path companion = programFilePath();
+    const auto folders = TAppFolders::Resolve((companion.parent_path() / "qeltasks").string(),
+                                              appFolderOverrideFromEnvironment());
+    std::error_code error;
+    if (companion.empty() || !std::filesystem::is_regular_file(folders.SettingsFile(), error))
+        return kDefaultBackupCount;
+    TTMApplicationPropManager settings;
+    settings.SetFileName(folders.SettingsFile());
+    settings.Load();
+    return settings.GetBackupCount();
 }
 
 void openDatabase(TOpenDatabase& db, const std::string& path, const std::optional<std::string>& password,
@@ -24,6 +42,13 @@ void openDatabase(TOpenDatabase& db, const std::string& path, const std::optiona
             auto file = TLockedDatabaseFile::Open(path);
             if (file->IsReadOnly())
                 throw TCliError(kExitAccessDenied, path + ": access denied (the file is read-only)");
+            // Its saves keep backups as the program's do, as many as the program's settings say.
+            file->SetBackupPolicy({[count = backupCountOfProgram()] { return count; },
+                                   [](const std::string& error) {
+                                       std::cerr
+                                           << "No backup of the database could be made before this save.\n"
+                                           << error << '\n';
+                                   }});
             db.facade.SetStream(std::move(file));
         } else
             db.facade.SetStream(std::make_unique<TDatabaseFileStream>(path));

@@ -38,6 +38,9 @@ enum class EDatabaseAccess { Read, Write };
 // Opens FILE; a password check answers with the given password (a missing or wrong one is refused).
 void openDatabase(TOpenDatabase& db, const std::string& path, const std::optional<std::string>& password,
                   EDatabaseAccess access = EDatabaseAccess::Read);
+// How many backups each save keeps: "BackupCount" of the program's settings file when there is one
+// (the application folder as the program resolves it, QEL_APP_DIR included), else the default 5.
+int backupCountOfProgram();
 // Writes the open database to another file, atomically.
 void saveDatabaseAs(TTMFacade& facade, const std::string& path);
 

@@ -43,6 +43,8 @@ LAYERS = [
     "src/views/find",
     "src/views/layouts",
     "src/views/printing",
+    "src/views/backup",
+    "src/views/options",
     "src/windows",
     "app",
 ]

@@ -21,6 +21,11 @@ namespace qel {
 
 namespace fs = std::filesystem;
 
+namespace {
+// Told when a save could not keep the file it replaced as a backup (the save itself went on).
+constexpr const char* kBackupFailed = "No backup of the database could be made before this save.";
+} // namespace
+
 // --- The new-database dialog's rules -----------------------------------------------------------
 
 bool isDatabaseNameChar(char c) {
@@ -151,6 +156,11 @@ std::unique_ptr<TLockedDatabaseFile> TDatabaseLifecycle::openFile(const std::str
     auto file = TLockedDatabaseFile::Open(path);
     file->SetChangedFileGuard([this](const std::string& changed) { return onChangedFile(changed); });
     file->SetPathChangedHandler([this](const std::string& moved) { onPathChanged(moved); });
+    // Every save keeps the file it replaces as a backup; a failed backup is told, the save goes on.
+    file->SetBackupPolicy({[this] { return m_settings.GetBackupCount(); },
+                           [this](const std::string& error) {
+                               m_facade.GetPrompt().TellDetailed(EMessageKind::Warning, kBackupFailed, error);
+                           }});
     return file;
 }
 

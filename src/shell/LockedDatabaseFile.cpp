@@ -139,6 +139,7 @@ void TLockedDatabaseFile::BeginRewrite() {
         m_next->Stream->BeginRewrite();
         m_writingNext = true;
     } else {
+        m_current->Stream->SetBackupPolicy(m_backups);
         m_current->Stream->BeginRewrite();
     }
 }

@@ -88,6 +88,9 @@ public:
     using TPathChanged = std::function<void(const std::string& path)>;
     void SetPathChangedHandler(TPathChanged handler) { m_pathChanged = std::move(handler); }
 
+    // The backups every save of the open file makes of the file it replaces (DatabaseBackup.h).
+    void SetBackupPolicy(TBackupPolicy policy) { m_backups = std::move(policy); }
+
     // Sends the next save to another file, whose lock is taken now (EWriteError naming the cause
     // when it cannot be, or when path names the open file itself). Move: once written, that file
     // is the open database and the old one is let go. Copy: once written, it is closed again and the
@@ -117,6 +120,7 @@ private:
     bool m_readOnly = false;
     TChangedFileGuard m_guard;
     TPathChanged m_pathChanged;
+    TBackupPolicy m_backups;
 };
 
 } // namespace qel

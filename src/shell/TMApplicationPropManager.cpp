@@ -210,6 +210,10 @@ void TTMApplicationPropManager::SetRoundEA(int value) {
     change(m_roundEA, value, EGroup::Grid);
 }
 
+void TTMApplicationPropManager::SetBackupCount(int value) {
+    change(m_backupCount, std::clamp(value, 0, 99), EGroup::General);
+}
+
 int TTMApplicationPropManager::GetAutoSaveIntervalMs() const {
     constexpr int kMsPerMinute = 60000;
     if (m_autoSaveMin <= 0)
@@ -315,6 +319,7 @@ void TTMApplicationPropManager::Load() {
     SetNativeStyle(s.Read(kOptions, "NativeStyle", true));
     SetLookAndFeel(ranged(s.Read(kOptions, "LookAndFeel", 2), 0, 3, 2));
     SetRoundEA(ranged(s.Read(kOptions, "RoundEA", 1), 0, 2, 1));
+    SetBackupCount(s.Read(kOptions, "BackupCount", 5));
 
     // Passwords the file does not hold come from the keyring.
     if (m_passwordStore) {
@@ -359,6 +364,7 @@ void TTMApplicationPropManager::Save() {
     s.Write(kOptions, "NativeStyle", m_nativeStyle);
     s.Write(kOptions, "LookAndFeel", m_lookAndFeel);
     s.Write(kOptions, "RoundEA", m_roundEA);
+    s.Write(kOptions, "BackupCount", m_backupCount);
 
     s.Write(kSmtp, "Host", m_smtpHost);
     s.Write(kSmtp, "User", m_smtpUser);

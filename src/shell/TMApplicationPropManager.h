@@ -99,6 +99,10 @@ public:
     // 2 "In Days"; other values count as "Default").
     int GetRoundEA() const { return m_roundEA; }
     void SetRoundEA(int value);
+    // How many backups of the database each save keeps beside it (DatabaseBackup.h): "BackupCount",
+    // 0 (none) to 99, default 5; values outside are clamped.
+    int GetBackupCount() const { return m_backupCount; }
+    void SetBackupCount(int value);
 
     // "Options_SMTP" (SMTP)
     const std::string& GetSmtpHost() const { return m_smtpHost; }
@@ -211,6 +215,7 @@ private:
     bool m_nativeStyle = true;
     int m_lookAndFeel = 2;
     int m_roundEA = 1;
+    int m_backupCount = 5;
 
     std::string m_smtpHost;
     std::string m_smtpUser;

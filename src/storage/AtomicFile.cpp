@@ -219,6 +219,12 @@ void TAtomicFileWriter::Commit() {
     int error = 0;
     if (std::fflush(m_file) != 0 || fsync(fileno(m_file)) != 0)
         error = errno;
+    if (error == 0 && m_beforeReplace) {
+        try {
+            m_beforeReplace(m_target, m_inPlace);
+        } catch (...) {
+        }
+    }
     if (error == 0 && m_inPlace) {
         commitInPlace(fileno(m_file));
         return;

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,12 @@ public:
     // Whether the target is rewritten in place rather than replaced.
     bool inPlace() const { return m_inPlace; }
 
+    // Called with the target once the new content is complete and synced, just before the target is
+    // replaced (or rewritten in place, then with inPlace true): the moment to keep the old content
+    // (DatabaseBackup.h). What it raises is ignored: it never stops the save.
+    using TBeforeReplace = std::function<void(const std::string& target, bool inPlace)>;
+    void SetBeforeReplace(TBeforeReplace hook) { m_beforeReplace = std::move(hook); }
+
 private:
     void commitInPlace(int fd);
 
@@ -64,6 +71,7 @@ private:
     std::FILE* m_file = nullptr;
     std::uint64_t m_written = 0;
     bool m_inPlace = false;
+    TBeforeReplace m_beforeReplace;
 };
 
 // The whole content at once.

@@ -40,7 +40,13 @@ void TDatabaseFileStream::Seek(std::uint64_t position) {
 }
 
 void TDatabaseFileStream::BeginRewrite() {
+    if (m_backups.Count)
+        releaseStaleBackupLinks(m_path);
     m_writer = std::make_unique<TAtomicFileWriter>(m_path);
+    if (m_backups.Count)
+        m_writer->SetBeforeReplace([policy = m_backups](const std::string& target, bool inPlace) {
+            backupBeforeReplace(policy, target, inPlace);
+        });
 }
 
 void TDatabaseFileStream::CommitRewrite() {

@@ -6,6 +6,7 @@
 
 #include "storage/AtomicFile.h"
 #include "storage/ByteStream.h"
+#include "storage/DatabaseBackup.h"
 
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@ public:
     void CommitRewrite() override;
     void AbortRewrite() noexcept override;
 
+    // The backups each save makes of the file it replaces (DatabaseBackup.h); none by default.
+    void SetBackupPolicy(TBackupPolicy policy) { m_backups = std::move(policy); }
+
     const std::string& path() const { return m_path; }
     std::string FileName() const override { return m_path; }
 
@@ -46,6 +50,7 @@ private:
     std::string m_path;
     std::unique_ptr<TFileStream> m_reader; // none until a new file was first saved
     std::unique_ptr<TAtomicFileWriter> m_writer;
+    TBackupPolicy m_backups;
 };
 
 } // namespace qel

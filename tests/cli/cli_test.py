@@ -232,7 +232,7 @@ class CliTest(unittest.TestCase):
             self.assertEqual(info['tasks'], 20000, 'after a kill at %.2f s' % delay)
         # The next run that opens it for writing clears what the killed ones left.
         run('convert', db)
-        self.assertEqual(os.listdir(os.path.dirname(db)), ['big.qeldb'])
+        self.assertEqual(sorted(os.listdir(os.path.dirname(db))), ['Backup', 'big.qeldb'])
         # A save that runs into the file-size limit fails and leaves the file as it was.
         size = os.path.getsize(db)
 

@@ -84,7 +84,7 @@ TEST(ApplicationSettings, WithoutAFileEveryKeyHasItsDefaultAndIsWrittenSo) {
     EXPECT_EQ(readFile(folder / "qeltasks.dsk"),
               "[Options]\r\nMinimizeOnStartUp=N\r\nAutoRun=Y\r\nAutoSaveMin=2\r\nShowTipsAtStartup=Y\r\n"
               "MinimizeByEsc=N\r\nMinimizeToTray=N\r\nGridRowHeight=22\r\nCrossOutDone=Y\r\n"
-              "NoteAsPlainText=Y\r\nNativeStyle=Y\r\nLookAndFeel=2\r\nRoundEA=1\r\n"
+              "NoteAsPlainText=Y\r\nNativeStyle=Y\r\nLookAndFeel=2\r\nRoundEA=1\r\nBackupCount=5\r\n"
               "\r\n[Options_SMTP]\r\nHost=\r\nUser=\r\nPassword=\r\nSenderEMail=\r\nSenderName=\r\nType=1\r\n"
               "Port=25\r\n"
               "\r\n[Options_FTP]\r\nHost=\r\nPort=21\r\nUser=\r\nPassword=\r\nOutdir=\r\nHTTPAdress=\r\n"
