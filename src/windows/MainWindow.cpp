@@ -5,6 +5,7 @@
 #include "exchange/ViewTables.h"
 #include "model/TMCategory.h"
 #include "model/Task.h"
+#include "platform/GlobalHotKeys.h"
 #include "shell/IniFile.h"
 #include "views/categorytree/CategoryDialog.h"
 #include "views/categorytree/CategoryList.h"
@@ -330,7 +331,7 @@ void TFrmMain::createMenus() {
     QMenu* file = bar->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("MenuFile"));
     add(file, {"ActionNewDatabase", "ActionOpenDatabase", "ActionSaveDatabase", "ActionSaveAs",
-               "ActionDatabaseSaveCopyAs", nullptr});
+               "ActionDatabaseSaveCopyAs", "ActionRestoreBackup", nullptr});
     add(file->addMenu(tr("&Import")), {"ActionImportCSV"});
     add(file->addMenu(tr("&Export")),
         {"ActionExportData_XML", "ActionExportCSV", nullptr, "ActionExportViewToExcel",
@@ -707,7 +708,14 @@ void TFrmMain::openWindow() {
         m_tray->setToolTip(QLatin1String(Tdm::kApplicationTitle));
         m_tray->show();
     }
-    // The hot keys are applied with their component.
+    // The three global hot keys (restore, minimize, new task) from their file, registered with the
+    // window system where the desktop allows it.
+    try {
+        m_hotKeys = new TGlobalHotKeys(this);
+        m_dm.GetSettings().SetHotKeys(m_hotKeys);
+    } catch (const std::exception& e) {
+        m_dm.GetPrompt().Tell(EMessageKind::Warning, e.what());
+    }
     applyGridSettings();
     focusFirstTask();
 }
@@ -1258,6 +1266,8 @@ void TFrmMain::RunClosingSequence() {
     } catch (const std::exception& e) {
         m_dm.GetPrompt().Tell(EMessageKind::Error, e.what());
     }
+    // The settings manager lets go of the hot keys, which release their keys.
+    m_dm.GetSettings().SetHotKeys(nullptr);
     StoreLayout();
 }
 

@@ -36,6 +36,7 @@ class TGridStyleSheet;
 class TStyleSheetPicker;
 class IColumnLayoutGrid;
 class TReportPrinter;
+class TGlobalHotKeys;
 struct TViewTable;
 
 class TFrmMain final : public QMainWindow, public IDatabaseLifecycleHost {
@@ -174,6 +175,7 @@ private:
     std::unique_ptr<IColumnLayoutGrid> m_taskLayoutGrid;
     std::unique_ptr<IColumnLayoutGrid> m_resourceLayoutGrid;
     std::unique_ptr<TReportPrinter> m_printer;
+    TGlobalHotKeys* m_hotKeys = nullptr; // a child of the window
     QMenu* m_taskGridMenu = nullptr;
     QMenu* m_dueDateMenu = nullptr;
     QCalendarWidget* m_dueDateCalendar = nullptr;

@@ -5,9 +5,13 @@
 #include "exchange/CSVExport.h"
 #include "exchange/CSVImport.h"
 #include "exchange/ViewExport.h"
+#include "messaging/MailQueue.h"
 #include "model/TMUpdateBracket.h"
+#include "platform/AutoRun.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/KeychainPasswordStore.h"
 #include "shell/StartupSequence.h"
+#include "views/backup/FrmRestoreBackup.h"
 #include "views/categorytree/CategoryDialog.h"
 #include "views/categorytree/TMCategoryTreeController.h"
 #include "views/filterbar/TMFilterCtrl.h"
@@ -18,6 +22,7 @@
 #include "views/framework/TMErrorReport.h"
 #include "views/layouts/TMColumnLayoutController.h"
 #include "views/notes/TMTaskNoteController.h"
+#include "views/options/OptionsDialog.h"
 #include "views/recurrence/RecurrenceWizard.h"
 #include "views/reminder/ReminderWindow.h"
 #include "views/resources/AssignmentList.h"
@@ -41,6 +46,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -115,6 +121,7 @@ constexpr TCommandRow kCommands[] = {
     {"ActionSaveDatabase", "Save Database", nullptr, "Ctrl+S", "document-save", QStyle::SP_DialogSaveButton, DB | FN | WR},
     {"ActionSaveAs", "Save As...", nullptr, nullptr, "document-save-as", kNoIcon, DB | FN},
     {"ActionDatabaseSaveCopyAs", "Save Copy As ...", "Save Copy As", "Shift+Ctrl+S", "document-save-as", kNoIcon, DB | FN},
+    {"ActionRestoreBackup", "Restore from backup...", "Open a copy of an earlier version of this database", nullptr, "document-revert", kNoIcon, DB | FN},
     // Import, export and printing
     {"ActionImportCSV", "Import from CSV", nullptr, nullptr, "document-import|document-open", kNoIcon, DB | WR},
     {"ActionExportCSV", "Export to CSV", nullptr, nullptr, "document-export|document-send", kNoIcon, DB},
@@ -254,6 +261,7 @@ constexpr TAccessKey kAccessKeys[] = {
     {"ActionSaveDatabase", "&Save Database"},
     {"ActionSaveAs", "Save &As..."},
     {"ActionDatabaseSaveCopyAs", "Save &Copy As ..."},
+    {"ActionRestoreBackup", "&Restore from backup..."},
     {"ActionImportCSV", "Import from &CSV"},
     {"ActionExportData_XML", "Export to &QELXML..."},
     {"ActionExportCSV", "Export to &CSV"},
@@ -555,6 +563,7 @@ void Tdm::bindOwnCommands() {
     on("ActionSaveDatabase", [this] { m_lifecycle->ActionSaveDatabase(); });
     on("ActionSaveAs", [this] { m_lifecycle->ActionSaveAs(); });
     on("ActionDatabaseSaveCopyAs", [this] { m_lifecycle->ActionDatabaseSaveCopyAs(); });
+    on("ActionRestoreBackup", [this] { ActionRestoreBackupExecute(); });
     on("ActionExportData_XML", [this] { ActionExportData_XMLExecute(); });
     on("ActionExportCSV", [this] { ActionExportCSVExecute(); });
     const std::pair<const char*, EViewExportFormat> viewExports[] = {
@@ -644,6 +653,7 @@ void Tdm::bindOwnCommands() {
         "ActionFindTasks", [this] { m_search->Find(); },
         [this](TTMAction& a) { a.setEnabled(a.isEnabled() && m_search->CanFind()); });
 
+    on("ActionOptions", [this] { ActionOptionsExecute(); });
     on("ActionShowTips", [this] { ActionShowTipsExecute(); });
     on("ActionHelp", [this] { ActionHelpExecute(); });
     on("ActionAbout", [this] { ActionAboutExecute(); });
@@ -923,7 +933,8 @@ void Tdm::SetUrlOpener(TUrlOpener opener) {
 // --- settings ---
 
 void Tdm::ApplyGeneralSettings() {
-    // The auto-run entry is written by the platform's auto-run service once it exists.
+    // Start at log-in: the desktop's autostart entry follows the setting, with this program's path.
+    ApplyAutoRun(m_settings->GetAutoRun(), m_folders.ProgramPath);
     const int interval = m_settings->GetAutoSaveIntervalMs();
     if (interval > 0)
         m_autoSaveTimer.start(interval);
@@ -1110,6 +1121,44 @@ void Tdm::ActionImportCSVExecute() {
     if (IsDatabaseOpen())
         m_lifecycle->SaveDatabase();
     GetPrompt().Tell(EMessageKind::Information, kImportDoneMessage);
+}
+
+void Tdm::ActionRestoreBackupExecute() {
+    // The chosen backup is copied beside the database and opened; the database itself stays as it is.
+    TFrmRestoreBackup dialog(m_settings->GetLastOpened(), m_mainWindow);
+    dialog.SetPrompt(&GetPrompt());
+    if (dialog.exec() == QDialog::Accepted && !dialog.RestoredPath().empty())
+        OpenDatabaseFile(dialog.RestoredPath());
+}
+
+void Tdm::ActionOptionsExecute() {
+    TOptionsHooks hooks;
+    // The password belongs to the open database, and only a database that may be written can
+    // change it.
+    if (IsDatabaseOpen() && !m_facade->IsReadOnly()) {
+        hooks.GetPassword = [this] {
+            return std::pair<bool, std::string>(m_facade->GetPasswordFlag() != 0, m_facade->GetPassword());
+        };
+        hooks.AskNewPassword = [this](std::string& password) {
+            return m_lifecycle->AskNewPassword(password);
+        };
+        hooks.ApplyPassword = [this](bool protect, const std::string& password) {
+            m_facade->SetPassword(protect ? 1 : 0, protect ? password : std::string());
+            m_lifecycle->SaveDatabase();
+        };
+    }
+    // The test message goes out on a worker thread; the dialog hears the answer when it comes.
+    hooks.TestSmtp = [](const TSmtpSettings& settings, TOptionsHooks::TSmtpTestDone done) {
+        QThreadPool::globalInstance()->start([settings, done = std::move(done)] {
+            const TTestMessageResult result = SendTestMessage(settings, {}, {});
+            done(result.Ok, result.Text);
+        });
+    };
+    for (int ordinal = 0; ordinal < kHotKeyTableSize; ++ordinal)
+        hooks.HotKeyNames.emplace_back(HotKeyName(static_cast<std::uint8_t>(ordinal)));
+    TFrmOptions dialog(m_mainWindow, *m_settings, std::move(hooks));
+    dialog.exec();
+    RequestUpdate();
 }
 
 void Tdm::ActionShowTipsExecute() {

@@ -253,6 +253,8 @@ private:
     void ActionExportData_XMLExecute();
     void ActionExportCSVExecute();
     void ActionImportCSVExecute();
+    void ActionOptionsExecute();
+    void ActionRestoreBackupExecute();
     void ActionShowTipsExecute();
     void ActionHelpExecute();
     void ActionAboutExecute();

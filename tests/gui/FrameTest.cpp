@@ -173,6 +173,11 @@ TEST_F(FrameTest, AFileThatCannotBeReadSaysWhichFileAndWhy) {
         }
         EXPECT_EQ(run.dm().GetSettings().GetLastOpened(), previous) << "the previous database is back";
         EXPECT_TRUE(run.dm().IsDatabaseOpen());
+        // The error of the open (a warning about the backup of the database left behind may come
+        // first when the other user cannot write the backup folder).
+        for (const ScriptedPrompt::Message& message : run.prompt.messages)
+            if (message.kind == EMessageKind::Error)
+                return message;
         return run.prompt.messages.empty() ? ScriptedPrompt::Message{} : run.prompt.messages.front();
     };
 

@@ -57,13 +57,13 @@ TEST_F(MainWindowTest, WithoutADatabaseOnlyTheCommandsThatNeedNoneAreEnabled) {
     const std::set<QString> enabled = {
         "ActionNewDatabase", "ActionOpenDatabase", "ActionMinimize", "ActionActivateResourceView",
         "ActionShowTips",    "ActionHelp",         "ActionAbout",    "ActionWebPage",
-        "ActionExit"};
+        "ActionExit",        "ActionOptions"};
     // Hidden commands: the look and feel (Qt reports a hidden action disabled), Minimize To Tray
     // while "MinimizeByEsc" is off, and the category filter command while it is disabled.
     const std::set<QString> hidden = {"ActionLookAndFeel_Flat", "ActionLookAndFeel_Standard",
                                       "ActionLookAndFeel_UltraFlat", "ActionMinimizeToTray",
                                       "ActionSetFilterByCategory"};
-    ASSERT_EQ(run.dm().GetActions().size(), 99u) << "every command of the tables";
+    ASSERT_EQ(run.dm().GetActions().size(), 100u) << "every command of the tables";
     for (TTMAction* action : run.dm().GetActions()) {
         action->Update();
         const QString name = action->objectName();
