@@ -1,8 +1,10 @@
 // Takes the documentation's pictures of the main window at work, on a demo database in a private
 // application folder: the filter bar with a preset applied, the hits of Find Task(s) in the
-// "Search result" panel, the task grid under two style sheets side by side, and the print preview.
+// "Search result" panel, the task grid under two style sheets side by side, the print preview and
+// every page of the options dialog.
 //   qeltasks-window-screenshots FOLDER   writes filter-bar.png, search-result.png,
-//                                        style-sheets.png and print-preview.png into FOLDER
+//                                        style-sheets.png, print-preview.png and options-PAGE.png
+//                                        into FOLDER
 
 #include "base/Clock.h"
 #include "database/DemoDatabase.h"
@@ -13,6 +15,7 @@
 #include "views/filterbar/TMFilterCtrl.h"
 #include "views/find/TMSearchResultController.h"
 #include "views/find/TaskSearch.h"
+#include "views/options/OptionsDialog.h"
 #include "views/printing/PrintSettings.h"
 #include "views/printing/ReportPrinter.h"
 #include "views/taskgrid/TaskGridView.h"
@@ -66,6 +69,9 @@ int main(int argc, char** argv) {
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QTemporaryDir work;
+    // The program's start-at-log-in entry and other per-user files stay in the private folder.
+    qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", work.filePath(QStringLiteral("data")).toLocal8Bit());
     const std::string database = work.filePath(QStringLiteral("demo.qeldb")).toStdString();
     {
         TTMFacade facade;
@@ -135,6 +141,16 @@ int main(int argc, char** argv) {
                                            QSize(1100, 820)),
               folder + QStringLiteral("/print-preview.png")) &&
          ok;
+
+    // Every page of the options dialog.
+    {
+        TFrmOptions options(&window, dm.GetSettings());
+        for (const auto& [page, image] : RenderOptionsPages(options)) {
+            QString name = page.toLower();
+            name.replace(QLatin1Char(' '), QLatin1Char('-'));
+            ok = save(image, folder + QStringLiteral("/options-%1.png").arg(name)) && ok;
+        }
+    }
 
     window.close();
     program.DestroyMainWindow();

@@ -13,6 +13,8 @@ cmake --build build/release -j "$(nproc)" --target qeltasks-cli qeltasks qeltask
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The program's per-user files (its start-at-log-in entry among them) stay in the private folder.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 # Due dates spread around today, as on the user's own desk; seed 2 puts a task with a formatted note
 # first, so the note panel shows it.
 build/release/cli/qeltasks-cli demo "$work/demo.qeldb" --tasks 300 --seed 2 >/dev/null
