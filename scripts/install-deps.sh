@@ -12,7 +12,7 @@ packages=(
   qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin qt6-multimedia-dev
   adwaita-icon-theme
   python3-xlrd poppler-utils
-  libxcb1-dev xdotool desktop-file-utils
+  libxcb1-dev xdotool desktop-file-utils openbox
 )
 
 missing=()

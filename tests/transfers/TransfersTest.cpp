@@ -17,7 +17,9 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -480,6 +482,36 @@ TEST_F(TransfersTest, AnAddressWithLineBreaksCommasOrQuotesAddsNoRecipientOrHead
             EXPECT_TRUE(startsWith(run->prompt.messages[0].text, kSendErrorStart));
         }
     }
+}
+
+TEST_F(TransfersTest, TheOptionsTestSendsAMessageWithTheTypedValuesAndCancelKeepsTheSettings) {
+    start();
+    startSmtp();
+    const int port = run->dm().GetSettings().GetSmtpPort();
+    run->dm().GetSettings().SetSmtpPort(1); // the stored port is wrong: the typed one is tested
+    run->dm().GetSettings().Save();
+    const std::string before = readFile(run->dm().GetFolders().SettingsFile());
+    QString answer;
+    ModalWatcher watcher;
+    watcher.onDialog = [&](QWidget& dialog) {
+        auto* portEdit = dialog.findChild<QSpinBox*>(QStringLiteral("SpinSmtpPort"));
+        ASSERT_NE(portEdit, nullptr);
+        portEdit->selectAll();
+        QTest::keyClicks(portEdit, QString::number(port));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButtonSmtpTest")), Qt::LeftButton);
+        auto* status = dialog.findChild<QLabel*>(QStringLiteral("LabelSmtpTestStatus"));
+        for (int i = 0;
+             i < 300 && (status->text().isEmpty() || status->text() == "Sending the test message..."); ++i)
+            QTest::qWait(50);
+        answer = status->text();
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButtonCancel")), Qt::LeftButton);
+    };
+    ASSERT_TRUE(run->trigger("ActionOptions"));
+    EXPECT_EQ(answer, QStringLiteral("OK"));
+    const std::vector<json> received = mails();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0]["headers"]["Subject"][0], "Subject");
+    EXPECT_EQ(readFile(run->dm().GetFolders().SettingsFile()), before) << "Cancel stores nothing";
 }
 
 } // namespace
