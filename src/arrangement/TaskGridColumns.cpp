@@ -79,4 +79,33 @@ bool isTaskDateColumn(int column) {
     return kind == ETaskColumnKind::DateTime || kind == ETaskColumnKind::Date;
 }
 
+int defaultTaskColumnWidth(int column) {
+    switch (column) {
+    case tcDone:
+        return 44;
+    case tcInfo:
+        return 72;
+    case tcName:
+        return 280;
+    case tcPriority:
+    case tcStatus:
+        return 92;
+    case tcComplete:
+    case tcDaysLeft:
+        return 84;
+    case tcTimeLeft:
+        return 100;
+    case tcEstimatedTime:
+    case tcActualTime:
+        return 104;
+    case tcCategory:
+    case tcResources:
+        return 140;
+    case tcDueDate:
+        return 96;
+    default:
+        return 156; // the date-times, the hyperlink, the department
+    }
+}
+
 } // namespace qel

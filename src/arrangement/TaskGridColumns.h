@@ -82,4 +82,8 @@ int taskGridColumnOfItem(int item);
 // Whether the column holds a date-time (compared by whole day while it groups).
 bool isTaskDateColumn(int column);
 
+// The width in pixels the task grid gives the column at start: what fits its usual content at the
+// default font. Exports and stored layouts use it where no grid gives one.
+int defaultTaskColumnWidth(int column);
+
 } // namespace qel

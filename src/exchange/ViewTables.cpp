@@ -254,35 +254,6 @@ TCategoryViewTable::TCategoryViewTable(const ITMCategoryManager& categories, std
 
 // ---- column layouts ----------------------------------------------------------------------------
 
-int defaultTaskColumnWidth(int column) {
-    switch (column) {
-    case tcDone:
-        return 44;
-    case tcInfo:
-        return 72;
-    case tcName:
-        return 280;
-    case tcPriority:
-    case tcStatus:
-        return 92;
-    case tcComplete:
-    case tcDaysLeft:
-        return 84;
-    case tcTimeLeft:
-        return 100;
-    case tcEstimatedTime:
-    case tcActualTime:
-        return 104;
-    case tcCategory:
-    case tcResources:
-        return 140;
-    case tcDueDate:
-        return 96;
-    default:
-        return 156;
-    }
-}
-
 TTaskViewSetup defaultTaskViewSetup() {
     TTaskViewSetup setup;
     for (int c = 0; c < kTaskColumnCount; ++c)

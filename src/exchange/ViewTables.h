@@ -104,8 +104,6 @@ struct TTaskViewSetup {
 // The grid as it starts: the columns shown at start in the initial order, without "Note" (shown as
 // the row preview), at the grid's default widths; no grouping, no sorting.
 TTaskViewSetup defaultTaskViewSetup();
-// The width the task grid gives the column at start.
-int defaultTaskColumnWidth(int column);
 // The grid after the layout was applied to it as it starts: the stored columns first in stored
 // order (names without a column skipped), the others after them as they were; visibility, width and
 // grouping from the stored records; the sort list's lines ("column=order", 1 ascending, 2 descending)

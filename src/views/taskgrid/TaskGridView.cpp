@@ -30,36 +30,6 @@ namespace {
 
 constexpr int kFilterButtonWidth = 14;
 
-// Widths that fit each column's usual content at the default font.
-int defaultColumnWidth(int column) {
-    switch (column) {
-    case tcDone:
-        return 44;
-    case tcInfo:
-        return 72;
-    case tcName:
-        return 280;
-    case tcPriority:
-    case tcStatus:
-        return 92;
-    case tcComplete:
-    case tcDaysLeft:
-        return 84;
-    case tcTimeLeft:
-        return 100;
-    case tcEstimatedTime:
-    case tcActualTime:
-        return 104;
-    case tcCategory:
-    case tcResources:
-        return 140;
-    case tcDueDate:
-        return 96;
-    default:
-        return 156; // the date-times, the hyperlink, the department
-    }
-}
-
 bool hasFilterList(int column) {
     return column >= 0 && column < kTaskColumnCount && taskGridColumn(column).HasFilterList;
 }
@@ -335,7 +305,7 @@ void TTMTaskGridView::SetController(TTMTaskViewController* controller) {
     // The initial arrangement: the columns that start hidden, and the note, which is the preview.
     for (int column = 0; column < kTaskColumnCount; ++column) {
         setColumnHidden(column, !taskGridColumn(column).Visible || column == tcNote);
-        m_header->resizeSection(column, defaultColumnWidth(column));
+        m_header->resizeSection(column, defaultTaskColumnWidth(column));
     }
     showSortIndicator();
     modelRearranged();
@@ -445,7 +415,7 @@ void TTMTaskGridView::modelRearranged() {
     if (const TTMTaskGridModel* gridModel = GetModel()) {
         const int first = m_header->logicalIndex(0);
         const int levels = static_cast<int>(gridModel->GetGroupColumns().size());
-        const int wanted = defaultColumnWidth(first) + indentation() * levels;
+        const int wanted = defaultTaskColumnWidth(first) + indentation() * levels;
         if (first >= 0 && levels > 0 && m_header->sectionSize(first) < wanted)
             m_header->resizeSection(first, wanted);
     }
