@@ -23,21 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QtEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override { m_app = std::make_unique<QApplication>(m_argc, m_argv); }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[16] = "test_backup";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 std::vector<QStringList> rowsOf(const QTreeWidget& list) {
     std::vector<QStringList> rows;
     for (int i = 0; i < list.topLevelItemCount(); ++i)
