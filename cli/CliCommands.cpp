@@ -125,15 +125,8 @@ int commandList(const Options& options) {
     TTMFilterManager& filters = *db.facade.GetFilterManager();
     const auto preset = options.values.find("--preset");
     const bool filtered = preset != options.values.end() || options.values.count("--work-filter");
-    if (preset != options.values.end()) {
-        int index = -1;
-        for (int i = 0; i < filters.GetPresetCount(); ++i)
-            if (filters.GetPreset(i)->GetName() == preset->second)
-                index = i;
-        if (index < 0)
-            throw TCliError(kExitFailure, "no filter preset is named " + preset->second);
-        filters.ApplyPreset(index);
-    }
+    if (preset != options.values.end())
+        applyPresetNamed(filters, preset->second);
     ITMTaskManager& tasks = *db.facade.GetTaskManager();
     std::vector<std::uint8_t> accepted;
     if (filtered)

@@ -66,4 +66,14 @@ void saveDatabaseAs(TTMFacade& facade, const std::string& path) {
     facade.Save();
 }
 
+void applyPresetNamed(TTMFilterManager& filters, const std::string& name) {
+    int index = -1;
+    for (int i = 0; i < filters.GetPresetCount(); ++i)
+        if (filters.GetPreset(i)->GetName() == name)
+            index = i;
+    if (index < 0)
+        throw TCliError(kExitFailure, "no filter preset is named " + name);
+    filters.ApplyPreset(index);
+}
+
 } // namespace qel::cli

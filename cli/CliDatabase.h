@@ -36,6 +36,10 @@ private:
 enum class EDatabaseAccess { Read, Write };
 
 // Opens FILE; a password check answers with the given password (a missing or wrong one is refused).
+// Applies the filter preset of that name (the last one, when several have it) to the work filter;
+// a name no preset has is an error.
+void applyPresetNamed(TTMFilterManager& filters, const std::string& name);
+
 void openDatabase(TOpenDatabase& db, const std::string& path, const std::optional<std::string>& password,
                   EDatabaseAccess access = EDatabaseAccess::Read);
 // How many backups each save keeps: "BackupCount" of the program's settings file when there is one

@@ -174,15 +174,8 @@ int commandExportView(const TExchangeArgs& args) {
 
     // The rows: every task, or those the preset or the work filter lets through.
     TTMFilterManager& filters = *db.facade.GetFilterManager();
-    if (preset != args.values.end()) {
-        int index = -1;
-        for (int i = 0; i < filters.GetPresetCount(); ++i)
-            if (filters.GetPreset(i)->GetName() == preset->second)
-                index = i;
-        if (index < 0)
-            throw TCliError(kExitFailure, "no filter preset is named " + preset->second);
-        filters.ApplyPreset(index);
-    }
+    if (preset != args.values.end())
+        applyPresetNamed(filters, preset->second);
     TTMTaskDataSource source(&db.facade);
     TTaskArrangement arrangement(source);
     if (preset != args.values.end() || workFilter)
