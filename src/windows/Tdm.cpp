@@ -599,20 +599,11 @@ void Tdm::bindOwnCommands() {
         [this](TTMAction& a) { a.setEnabled(m_view == EMainView::Tasks); });
 
     // The header filters of the task grid are conditions of the work filter: resetting them clears
-    // every condition but the category one, which the category tree owns.
+    // every condition but the category one, which the category tree owns, as Clear Filter does.
     on(
-        "ActionResetFilter",
-        [this] {
-            TTMFilterManager* filters = m_facade->GetFilterManager();
-            if (!filters || filters->GetWorkItem().IsEmpty())
-                return;
-            TTMScopedUpdate<ITMFilterManager> bracket(*filters);
-            filters->GetWorkItem().Clear(false);
-        },
+        "ActionResetFilter", [this] { m_filterCtrl->ClearFilter(); },
         [this](TTMAction& a) {
-            const TTMFilterManager* filters = m_facade->GetFilterManager();
-            a.setEnabled(a.isEnabled() && m_view == EMainView::Tasks && filters &&
-                         !filters->GetWorkItem().IsEmpty());
+            a.setEnabled(a.isEnabled() && m_view == EMainView::Tasks && m_filterCtrl->CanClearFilter());
         });
 
     // Look and feel: kind 0 flat, 1 standard, 2 ultra-flat; the command of the current kind is checked.
