@@ -27,8 +27,13 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+#ifndef QEL_VERSION
+#define QEL_VERSION "0"
+#endif
+
 constexpr const char* kUsage =
     R"(usage: qeltasks-cli [--now "yyyy-mm-dd hh:nn"] [--password P] COMMAND ARGS...
+       qeltasks-cli --help | --version
 
 commands:
   info FILE                 format version, application kind, password flag and counts
@@ -310,6 +315,10 @@ int run(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
+            return kExitSuccess;
+        }
+        if (a == "--version") {
+            std::cout << "qeltasks-cli " QEL_VERSION "\n";
             return kExitSuccess;
         }
         if (a == "--now") {

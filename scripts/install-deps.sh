@@ -13,6 +13,7 @@ packages=(
   adwaita-icon-theme
   python3-xlrd poppler-utils
   libxcb1-dev xdotool desktop-file-utils openbox
+  appstream libxml2-utils librsvg2-bin lintian man-db groff-base
 )
 
 missing=()

@@ -166,6 +166,15 @@ void bindResourceViews(TFrmMain& window, Tdm& dm) {
 
 QIcon ApplicationIcon() {
     QIcon icon;
+    // The program embeds the icon drawn in data/icons (":/icons/qeltasks-<size>.png"); without
+    // those resources (test programs) the same picture is painted here.
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString file = QStringLiteral(":/icons/qeltasks-%1.png").arg(size);
+        if (QFile::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    if (!icon.isNull())
+        return icon;
     for (const int size : {16, 24, 32, 48, 64, 128}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
