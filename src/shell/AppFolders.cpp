@@ -65,7 +65,10 @@ TAppFolders TAppFolders::Resolve(const std::string& programPath, const std::stri
     std::string folder = overrideFolder;
     if (folder.empty()) {
         const std::string programFolder = program.parent_path().string();
-        folder = isWritableFolder(programFolder) ? programFolder : userDataFolder();
+        // A program installed into the system's folders keeps its files per user, even when it
+        // runs as root (who may write there).
+        const bool installed = programFolder.rfind("/usr/", 0) == 0 || programFolder == "/bin";
+        folder = !installed && isWritableFolder(programFolder) ? programFolder : userDataFolder();
     }
     TAppFolders result = InFolder(folder, programName);
     result.ProgramPath = programPath;

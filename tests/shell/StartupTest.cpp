@@ -60,6 +60,8 @@ TEST(AppFolders, TheOverrideTheProgramsWritableFolderOrThePerUserDataFolder) {
     ScopedEnvironment xdg("XDG_DATA_HOME", folder / "share");
     EXPECT_EQ(TAppFolders::Resolve(folder / "not-there/qeltasks").AppFolder, folder / "share/qeltasks/");
     EXPECT_EQ(TAppFolders::Resolve(folder / "not-there/qeltasks").ProgramName, "qeltasks");
+    // An installed program keeps its files per user, also for root, who may write to /usr/bin.
+    EXPECT_EQ(TAppFolders::Resolve("/usr/bin/qeltasks").AppFolder, folder / "share/qeltasks/");
 }
 
 TEST(AppFolders, StartUpMakesDataAndDskAndTheTipsFileOnlyWhereHelpExists) {
