@@ -62,6 +62,27 @@ bool ensureFile(const fs::path& path, const std::string& content, bool& written)
     return true;
 }
 
+// Whether the program was installed with its own desktop entry: an entry named
+// "org.brenmoor.Qeltasks.desktop" in the "applications" folder of a system data folder whose
+// prefix also holds the program (PREFIX/share/applications beside PREFIX/bin/qeltasks).
+bool installedWithDesktopEntry(const std::string& programPath) {
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+    const fs::path programPrefix = fs::path(programPath).parent_path().parent_path();
+    std::istringstream folders(list);
+    std::string folder;
+    std::error_code error;
+    while (std::getline(folders, folder, ':')) {
+        if (folder.empty())
+            continue;
+        const fs::path data(folder);
+        const fs::path prefix = (data.filename().empty() ? data.parent_path() : data).parent_path();
+        if (prefix == programPrefix && fs::exists(data / "applications" / "org.brenmoor.Qeltasks.desktop", error))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TFileAssociationResult RegisterFileAssociation(const std::string& programPath, const std::string& dataHome) {
@@ -69,6 +90,11 @@ TFileAssociationResult RegisterFileAssociation(const std::string& programPath, c
     const std::string home = dataHome.empty() ? userDataHome() : dataHome;
     if (home.empty() || programPath.empty())
         return result;
+    // An installed program's file type and opening command came with its package.
+    if (installedWithDesktopEntry(programPath)) {
+        result.succeeded = true;
+        return result;
+    }
     try {
         const fs::path base(home);
         const std::string mimePackage = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

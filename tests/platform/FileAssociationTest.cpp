@@ -45,6 +45,26 @@ TEST_F(FileAssociationTest, WritesTheTypeAndTheOpeningCommandOnce) {
     EXPECT_FALSE(again.written); // unchanged files are left alone
 }
 
+TEST_F(FileAssociationTest, AnInstalledProgramUsesTheDesktopEntryItCameWith) {
+    const fs::path prefix = home / "usr";
+    fs::create_directories(prefix / "share" / "applications");
+    std::ofstream(prefix / "share" / "applications" / "org.brenmoor.Qeltasks.desktop") << "[Desktop Entry]\n";
+    const fs::path user = home / "user";
+    const char* old = std::getenv("XDG_DATA_DIRS");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_DIRS", (home / "elsewhere").string().append(":").append((prefix / "share").string()).c_str(), 1);
+    const auto installed = RegisterFileAssociation((prefix / "bin" / "qeltasks").string(), user.string());
+    const auto fromBuild = RegisterFileAssociation((home / "build" / "app" / "qeltasks").string(), user.string());
+    if (old)
+        setenv("XDG_DATA_DIRS", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_DIRS");
+    EXPECT_TRUE(installed.succeeded);
+    EXPECT_FALSE(installed.written) << "no second entry beside the installed one";
+    EXPECT_TRUE(fromBuild.written) << "a program outside that prefix registers itself";
+    EXPECT_TRUE(fs::exists(user / "applications" / "qeltasks.desktop"));
+}
+
 TEST_F(FileAssociationTest, FailuresAreSilent) {
     // A file where the folder of the type packages belongs: nothing can be written, nothing throws.
     fs::create_directories(home / "mime");
