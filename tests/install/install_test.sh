@@ -77,6 +77,17 @@ if [ -x "$root/bin/qeltasks" ]; then
     "$root/bin/qeltasks" --help | grep -q '^Usage: qeltasks' || fail "qeltasks --help"
 fi
 
+# Started as the menu starts it: the desktop entry's Exec line, with the prefix's bin on the PATH, on
+# a virtual X server. With --screenshot the program saves a picture of its window and ends.
+if [ -x "$root/bin/qeltasks" ] && command -v xvfb-run >/dev/null; then
+    exec_line="$(sed -n 's/^Exec=//p' "$root/share/applications/org.brenmoor.Qeltasks.desktop")"
+    read -r -a started <<<"${exec_line//%f/}"
+    PATH="$root/bin:$PATH" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" HOME="$scratch" \
+        timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "${started[@]}" "$scratch/demo.qeldb" \
+        --screenshot "$scratch/menu-start.png" >/dev/null 2>&1 || fail "the desktop entry's command did not run"
+    [ -s "$scratch/menu-start.png" ] || fail "the program started from the desktop entry showed no window"
+fi
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
