@@ -339,17 +339,7 @@ void TTMAssignmentListController::SetFocusedResource(const ITMResource* resource
 }
 
 TResourceRefList TTMAssignmentListController::GetSelectedResources() const {
-    TResourceRefList resources;
-    if (!m_selection)
-        return resources;
-    for (const QModelIndex& index : m_selection->selectedRows())
-        if (ITMResource* resource = m_model.ResourceOf(index))
-            resources.push_back(resource);
-    return resources;
-}
-
-bool TTMAssignmentListController::hasSelectedRows() const {
-    return m_selection && !m_selection->selectedRows().isEmpty();
+    return selectedResources();
 }
 
 TTaskRefList TTMAssignmentListController::targetTasks() const {

@@ -164,8 +164,8 @@ private:
     bool isListShown() const override { return IsTaskTabActive(); }
     ITMResource* focusedResource() const override { return GetFocusedResource(); }
     void focusResource(ITMResource& resource) override { SetFocusedResource(&resource); }
-    TResourceRefList selectedResources() const override { return GetSelectedResources(); }
-    bool hasSelectedRows() const override;
+    QItemSelectionModel* selectionModel() const override { return m_selection.data(); }
+    ITMResource* resourceOf(const QModelIndex& index) const override { return m_model.ResourceOf(index); }
     void registerCommands();
 
     TTMAssignmentGridModel m_model;

@@ -35,6 +35,20 @@ std::vector<std::string> TTMResourceListCtrl::selectedIds() const {
     return ids;
 }
 
+TResourceRefList TTMResourceListCtrl::selectedResources() const {
+    TResourceRefList resources;
+    if (QItemSelectionModel* selection = selectionModel())
+        for (const QModelIndex& index : selection->selectedRows())
+            if (ITMResource* resource = resourceOf(index))
+                resources.push_back(resource);
+    return resources;
+}
+
+bool TTMResourceListCtrl::hasSelectedRows() const {
+    const QItemSelectionModel* selection = selectionModel();
+    return selection && !selection->selectedRows().isEmpty();
+}
+
 bool TTMResourceListCtrl::CanNewResource() const {
     return isListShown();
 }
@@ -227,17 +241,7 @@ void TTMResourceViewController::SetFocusedResource(ITMResource* resource) {
 }
 
 TResourceRefList TTMResourceViewController::GetSelectedResources() const {
-    TResourceRefList resources;
-    if (!m_selection)
-        return resources;
-    for (const QModelIndex& index : m_selection->selectedRows())
-        if (ITMResource* resource = m_model.ResourceOf(index))
-            resources.push_back(resource);
-    return resources;
-}
-
-bool TTMResourceViewController::hasSelectedRows() const {
-    return m_selection && !m_selection->selectedRows().isEmpty();
+    return selectedResources();
 }
 
 // ---- the e-mail link ------------------------------------------------------------------------------

@@ -78,8 +78,12 @@ protected:
     virtual bool isListShown() const = 0;
     virtual ITMResource* focusedResource() const = 0;
     virtual void focusResource(ITMResource& resource) = 0;
-    virtual TResourceRefList selectedResources() const = 0;
-    virtual bool hasSelectedRows() const = 0;
+    // The list's selection (nullptr while none is bound) and the resource of a row.
+    virtual QItemSelectionModel* selectionModel() const = 0;
+    virtual ITMResource* resourceOf(const QModelIndex& index) const = 0;
+    // The selected resources in row order.
+    TResourceRefList selectedResources() const;
+    bool hasSelectedRows() const;
     // The identifiers of the selected resources, to find them again after a refresh.
     std::vector<std::string> selectedIds() const;
 
@@ -159,8 +163,8 @@ protected:
     bool isListShown() const override { return IsResourceTabActive(); }
     ITMResource* focusedResource() const override { return GetFocusedResource(); }
     void focusResource(ITMResource& resource) override { SetFocusedResource(&resource); }
-    TResourceRefList selectedResources() const override { return GetSelectedResources(); }
-    bool hasSelectedRows() const override;
+    QItemSelectionModel* selectionModel() const override { return m_selection.data(); }
+    ITMResource* resourceOf(const QModelIndex& index) const override { return m_model.ResourceOf(index); }
 
 private:
     bool deferred() const;
